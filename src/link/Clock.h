@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QtGlobal>
+
+// The millisecond clock of the drive link. Real runs use SteadyClock; unit
+// tests use a virtual clock whose waits complete when the test advances time.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    // Whole milliseconds of a monotonic clock.
+    virtual qint64 nowMs() const = 0;
+    // Suspends the calling coroutine for about ms milliseconds (ms >= 1),
+    // returning to the event loop meanwhile.
+    virtual QCoro::Task<> sleepFor(int ms) = 0;
+};
+
+// Lasts from ms to ms + 1 milliseconds: returns as soon as the clock shows
+// more than start + ms. Never busy-waits.
+QCoro::Task<> waitMs(Clock &clock, int ms);

@@ -1,0 +1,279 @@
+#include "link/DriveLink.h"
+
+#include "link/Clock.h"
+#include "link/Crc.h"
+#include "link/LinkTexts.h"
+#include "link/Messages.h"
+#include "link/RegisterWord.h"
+#include "link/SerialPort.h"
+#include "link/StatusText.h"
+
+#include <cmath>
+
+namespace {
+constexpr int fixedLineKilo = 38;
+
+quint8 byteAt(const QByteArray &bytes, int index)
+{
+    return quint8(bytes.at(index));
+}
+
+// Bytes that receiveFrame waits for, from the function and rxExpectedLen.
+int awaitedBytes(quint8 function, qint16 rxExpectedLen)
+{
+    if (function == 6)
+        return 8;
+    switch (rxExpectedLen) {
+    case 8: return 7;
+    case 26: return 25;
+    case 406: return 405;
+    default: return 0;
+    }
+}
+} // namespace
+
+DriveLink::DriveLink(SerialPort &port, Clock &clock, Messages &messages, StatusText &status)
+    : m_port(port)
+    , m_clock(clock)
+    , m_messages(messages)
+    , m_status(status)
+{
+}
+
+void DriveLink::calcCrc(const QByteArray &bytes)
+{
+    const quint16 crc = crc16Modbus(bytes);
+    m_state.crcLo = crcLowByte(crc);
+    m_state.crcHi = crcHighByte(crc);
+}
+
+QCoro::Task<> DriveLink::waitMs(int ms)
+{
+    co_await ::waitMs(m_clock, ms);
+}
+
+int DriveLink::divisorKilo() const
+{
+    return m_state.baudKilo > 0 ? m_state.baudKilo : fixedLineKilo;
+}
+
+int DriveLink::passWaitMs() const
+{
+    return m_state.rxExpectedLen / divisorKilo() + 1;
+}
+
+int DriveLink::replyWaitMs(ReplyWait wait) const
+{
+    if (wait.none)
+        return 0;
+    return m_state.rxExpectedLen * wait.multiplier / divisorKilo() + wait.addMs;
+}
+
+QCoro::Task<bool> DriveLink::sendFrame(quint8 address, quint8 function, float reg, float quantity)
+{
+    LinkState &s = m_state;
+    s.commErrors = 0;
+    m_port.discardOutput();
+    m_port.discardInput();
+    s.requestCount = quantity;
+
+    const auto regWord = toRegisterWord(reg);
+    const auto quantityWord = toRegisterWord(quantity);
+    std::optional<qint16> readLength;
+    if (function == 3) {
+        const double length = std::nearbyint(2.0 * double(quantity) + 6.0);
+        if (length >= -32768.0 && length <= 32767.0)
+            readLength = qint16(length);
+    }
+    if (!regWord || !quantityWord || (function == 3 && !readLength)) {
+        // A value the register cannot hold is never put on the line.
+        s.commErrors = 1;
+        co_return false;
+    }
+
+    s.txFrame = QByteArray(6, '\0');
+    s.txFrame[0] = char(address);
+    s.txFrame[1] = char(function);
+    s.txFrame[2] = char(*regWord >> 8);
+    s.txFrame[3] = char(*regWord & 0xFF);
+    s.txFrame[4] = char(*quantityWord >> 8);
+    s.txFrame[5] = char(*quantityWord & 0xFF);
+    calcCrc(s.txFrame);
+    QByteArray frame = s.txFrame;
+    frame.append(char(s.crcLo));
+    frame.append(char(s.crcHi));
+
+    switch (function) {
+    case 3: s.rxExpectedLen = *readLength; break;
+    case 6: s.rxExpectedLen = 8; break;
+    case 10: break;
+    default:
+        co_await m_messages.show(LinkTexts::receiveFaultText, LinkTexts::receiveFaultTitle);
+        break;
+    }
+
+    for (char byte : frame) {
+        m_port.writeByte(quint8(byte));
+        co_await waitMs(1);
+    }
+    co_return true;
+}
+
+QCoro::Task<> DriveLink::reportReceiveFault()
+{
+    co_await m_messages.show(LinkTexts::receiveFaultText, LinkTexts::receiveFaultTitle);
+}
+
+QCoro::Task<> DriveLink::receiveFrame(quint8 address, quint8 function)
+{
+    LinkState &s = m_state;
+    const int awaited = awaitedBytes(function, s.rxExpectedLen);
+
+    for (;;) {
+        const int waiting = m_port.bytesWaiting();
+        if (waiting > awaited) {
+            ++s.commErrors; // the bytes stay until the next sendFrame clears them
+            co_return;
+        }
+        if (waiting == awaited)
+            break;
+        if (s.commErrors > 10) {
+            ++s.commErrors;
+            co_return;
+        }
+        ++s.commErrors;
+        co_await waitMs(passWaitMs());
+    }
+
+    s.rxFrame = m_port.takeAll();
+    co_await waitMs(passWaitMs());
+    const QByteArray &rx = s.rxFrame;
+    const auto addressMatches = [&] {
+        return rx.size() >= 2 && byteAt(rx, 1) == function && byteAt(rx, 0) == address;
+    };
+    // Checksum over the first `covered` bytes, compared with the two after them.
+    const auto checksumMatches = [&](int covered) {
+        if (covered < 0 || rx.size() < covered + 2)
+            return false;
+        calcCrc(rx.left(covered));
+        return s.crcLo == byteAt(rx, covered) && s.crcHi == byteAt(rx, covered + 1);
+    };
+
+    if (function == 3) {
+        const int count = int(s.requestCount);
+        const int countByte = awaited == 405 ? 144 : 2 * count;
+        const bool countOk = (awaited == 7 || awaited == 25 || awaited == 405) && rx.size() >= 3
+            && count >= 1 && rx.size() >= 3 + 2 * count && byteAt(rx, 2) == countByte;
+        if (countOk) {
+            QVector<float> values(count);
+            for (int i = 0; i < count; ++i) {
+                int v = byteAt(rx, 3 + 2 * i) * 256 + byteAt(rx, 4 + 2 * i);
+                if (v > 32767)
+                    v -= 65536;
+                values[i] = float(v);
+            }
+            s.rxValues = values;
+        } else {
+            ++s.commErrors;
+        }
+        if (!addressMatches()) {
+            ++s.commErrors;
+            co_await reportReceiveFault();
+            co_return;
+        }
+        if (!checksumMatches(s.rxExpectedLen - 3)) {
+            ++s.commErrors;
+            co_await reportReceiveFault();
+        }
+    } else if (function == 6) {
+        bool echoOk = rx.size() >= 6 && s.txFrame.size() == 6;
+        for (int i = 2; echoOk && i <= 5; ++i)
+            echoOk = rx.at(i) == s.txFrame.at(i);
+        if (!echoOk)
+            ++s.commErrors;
+        if (!addressMatches()) {
+            ++s.commErrors;
+            co_await reportReceiveFault();
+            co_return;
+        }
+        if (!checksumMatches(6)) {
+            ++s.commErrors;
+            co_await reportReceiveFault();
+        }
+    }
+}
+
+QCoro::Task<TransactionResult> DriveLink::transact(TransactionSpec spec)
+{
+    LineLock::Lease lease = co_await m_line.acquire();
+    LinkState &s = m_state;
+    RetryBudget ownBudget{qMax(spec.attempts, 1) - 1, 0};
+    RetryBudget &budget = spec.budget ? *spec.budget : ownBudget;
+    TransactionResult result;
+
+    for (;;) {
+        ++result.attempts;
+        if (!spec.busyStatus.isEmpty())
+            m_status.setText(spec.busyStatus);
+        const bool sent = co_await sendFrame(spec.address, spec.function, spec.reg, spec.quantity);
+        if (sent) {
+            const int replyWait = replyWaitMs(spec.wait);
+            if (!spec.wait.none)
+                co_await waitMs(replyWait);
+            if (spec.fixedBeforeReceiveMs > 0)
+                co_await waitMs(spec.fixedBeforeReceiveMs);
+            co_await receiveFrame(spec.address, spec.function);
+            if (spec.fixedAfterReceiveMs > 0)
+                co_await waitMs(spec.fixedAfterReceiveMs);
+        }
+        result.commErrors = s.commErrors;
+        result.rxFrame = s.rxFrame;
+        result.rxValues = s.rxValues;
+
+        if (sent && s.commErrors == 0) {
+            if (spec.waitAgainOnSuccess)
+                co_await waitMs(replyWaitMs(spec.wait));
+            if (!spec.doneStatus.isEmpty())
+                m_status.setText(spec.doneStatus);
+            result.ok = true;
+            co_return result;
+        }
+        // A request that cannot be framed would fail the same way every time.
+        if (!sent || budget.used >= budget.maxRetries) {
+            result.rejected = !sent;
+            if (spec.idleOnGiveUp)
+                s.linkIdle = true;
+            if (!spec.giveUpText.isEmpty())
+                co_await m_messages.show(spec.giveUpText, spec.giveUpTitle, spec.giveUpIcon);
+            co_return result;
+        }
+        ++budget.used;
+    }
+}
+
+namespace {
+TransactionSpec sharedSpec(quint8 address, quint8 function, float reg, float quantity)
+{
+    TransactionSpec spec;
+    spec.address = address;
+    spec.function = function;
+    spec.reg = reg;
+    spec.quantity = quantity;
+    spec.attempts = 4;
+    spec.busyStatus = LinkTexts::busyStatus;
+    spec.doneStatus = LinkTexts::doneStatus;
+    spec.giveUpText = LinkTexts::comErrorText;
+    spec.giveUpTitle = LinkTexts::comErrorTitle;
+    return spec;
+}
+} // namespace
+
+QCoro::Task<TransactionResult> DriveLink::readRegisters(quint8 address, float reg, float count)
+{
+    co_return co_await transact(sharedSpec(address, 3, reg, count));
+}
+
+QCoro::Task<TransactionResult> DriveLink::writeRegister(quint8 address, float reg, float value)
+{
+    co_return co_await transact(sharedSpec(address, 6, reg, value));
+}

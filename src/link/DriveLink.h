@@ -1,0 +1,67 @@
+#pragma once
+
+#include "link/LineLock.h"
+#include "link/LinkState.h"
+#include "link/Transaction.h"
+
+#include <QCoroTask>
+
+class Clock;
+class Messages;
+class SerialPort;
+class StatusText;
+
+// The drive link: request frames, reply reception and checking, and register
+// transactions with retry, over one serial port shared by every window.
+//
+// sendFrame and receiveFrame are the building blocks; callers outside the link
+// use transact(), readRegisters() or writeRegister(), which hold the line for
+// the whole exchange so that two handlers never mix their frames.
+class DriveLink {
+public:
+    DriveLink(SerialPort &port, Clock &clock, Messages &messages, StatusText &status);
+
+    LinkState &state() { return m_state; }
+    const LinkState &state() const { return m_state; }
+    SerialPort &port() { return m_port; }
+    Clock &clock() { return m_clock; }
+    LineLock &line() { return m_line; }
+
+    // CRC-16/MODBUS over all bytes; result in crcLo and crcHi.
+    void calcCrc(const QByteArray &bytes);
+
+    // Puts a request on the line, byte by byte with a 1 ms gap after each.
+    // Returns false, with nothing sent and commErrors non-zero, when register
+    // or quantity does not round into 0-65535.
+    QCoro::Task<bool> sendFrame(quint8 address, quint8 function, float reg, float quantity);
+
+    // Waits for, takes and checks the reply to the last request; faults add to
+    // commErrors.
+    QCoro::Task<> receiveFrame(quint8 address, quint8 function);
+
+    QCoro::Task<> waitMs(int ms);
+
+    // The reply wait for the last request.
+    int replyWaitMs(ReplyWait wait) const;
+
+    QCoro::Task<TransactionResult> transact(TransactionSpec spec);
+
+    // Four attempts with the standard wait, "Communication Over" on success,
+    // "Please check connection and restart！" when the attempts are spent.
+    QCoro::Task<TransactionResult> readRegisters(quint8 address, float reg, float count);
+    QCoro::Task<TransactionResult> writeRegister(quint8 address, float reg, float value);
+
+private:
+    // The line always runs at 38400 bit/s; before the port was ever opened
+    // baudKilo is 0 and the waits are sized for that speed instead of dividing by 0.
+    int divisorKilo() const;
+    int passWaitMs() const;
+    QCoro::Task<> reportReceiveFault();
+
+    SerialPort &m_port;
+    Clock &m_clock;
+    Messages &m_messages;
+    StatusText &m_status;
+    LinkState m_state;
+    LineLock m_line;
+};

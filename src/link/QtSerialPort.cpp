@@ -1,0 +1,124 @@
+#include "link/QtSerialPort.h"
+
+#include <QSerialPort>
+
+QtSerialPort::QtSerialPort(QObject *parent)
+    : SerialPort(parent)
+    , m_port(new QSerialPort(this))
+{
+    connect(m_port, &QSerialPort::errorOccurred, this, &QtSerialPort::onError);
+}
+
+QtSerialPort::~QtSerialPort() = default;
+
+void QtSerialPort::setDevice(const QString &device)
+{
+    m_device = device;
+}
+
+QString QtSerialPort::device() const
+{
+    return m_device;
+}
+
+bool QtSerialPort::open(const LineSettings &settings)
+{
+    if (m_port->isOpen())
+        m_port->close();
+    m_errorText.clear();
+    if (m_device.isEmpty()) {
+        m_errorText = tr("No serial device is mapped to this port.");
+        return false;
+    }
+    m_port->setPortName(m_device);
+    const bool opened = m_port->open(QIODevice::ReadWrite);
+    // A pseudo-terminal can report a stale error string after a good open;
+    // the error code is what counts.
+    if (!opened || m_port->error() != QSerialPort::NoError) {
+        m_errorText = m_port->errorString();
+        m_port->close();
+        return false;
+    }
+    const bool configured = m_port->setBaudRate(settings.baudRate)
+        && m_port->setDataBits(settings.dataBits == 7 ? QSerialPort::Data7 : QSerialPort::Data8)
+        && m_port->setParity(settings.parity ? QSerialPort::EvenParity : QSerialPort::NoParity)
+        && m_port->setStopBits(settings.stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop)
+        && m_port->setFlowControl(QSerialPort::NoFlowControl);
+    if (!configured) {
+        m_errorText = m_port->errorString();
+        m_port->close();
+        return false;
+    }
+    m_port->clear();
+    emit openChanged(true);
+    return true;
+}
+
+QString QtSerialPort::errorText() const
+{
+    return m_errorText;
+}
+
+bool QtSerialPort::isOpen() const
+{
+    return m_port->isOpen();
+}
+
+void QtSerialPort::close()
+{
+    if (!m_port->isOpen())
+        return;
+    m_port->close();
+    emit openChanged(false);
+}
+
+void QtSerialPort::discardOutput()
+{
+    if (m_port->isOpen())
+        m_port->clear(QSerialPort::Output);
+}
+
+void QtSerialPort::discardInput()
+{
+    if (!m_port->isOpen())
+        return;
+    // Bytes already in Qt's buffer and bytes still in the driver both go.
+    m_port->clear(QSerialPort::Input);
+    m_port->readAll();
+}
+
+int QtSerialPort::bytesWaiting()
+{
+    return m_port->isOpen() ? int(m_port->bytesAvailable()) : 0;
+}
+
+QByteArray QtSerialPort::takeAll()
+{
+    return m_port->isOpen() ? m_port->readAll() : QByteArray();
+}
+
+bool QtSerialPort::writeByte(quint8 byte)
+{
+    if (!m_port->isOpen())
+        return false;
+    const char c = char(byte);
+    if (m_port->write(&c, 1) != 1)
+        return false;
+    // Without a flush Qt holds the byte until the event loop runs; the gaps
+    // between request bytes are part of the drive's timing.
+    m_port->flush();
+    return true;
+}
+
+void QtSerialPort::onError()
+{
+    const auto error = m_port->error();
+    if (error == QSerialPort::NoError)
+        return;
+    if (error == QSerialPort::ResourceError && m_port->isOpen()) {
+        m_errorText = m_port->errorString();
+        m_port->close();
+        emit openChanged(false);
+        emit vanished();
+    }
+}
