@@ -32,6 +32,15 @@ public:
         return task.isReady();
     }
 
+    // Runs a task to its end in virtual time and returns its result.
+    template<typename T>
+    T finish(QCoro::Task<T> &task, qint64 limitMs = 600000)
+    {
+        if (!runUntilReady(task, limitMs))
+            qFatal("task did not finish within %lld ms of virtual time", limitMs);
+        return task.operator co_await().await_resume();
+    }
+
     int pendingWaits() const { return int(m_due.size()); }
 
 private:
