@@ -10,11 +10,13 @@ public:
     virtual ~Clock() = default;
     // Whole milliseconds of a monotonic clock.
     virtual qint64 nowMs() const = 0;
+    // The same clock in microseconds, where it has that resolution.
+    virtual qint64 nowUs() const { return nowMs() * 1000; }
     // Suspends the calling coroutine for about ms milliseconds (ms >= 1),
     // returning to the event loop meanwhile.
     virtual QCoro::Task<> sleepFor(int ms) = 0;
 };
 
-// Lasts from ms to ms + 1 milliseconds: returns as soon as the clock shows
-// more than start + ms. Never busy-waits.
+// Lasts from ms to ms + 1 milliseconds: returns once ms milliseconds have
+// passed since the call, as soon as the next timer fires. Never busy-waits.
 QCoro::Task<> waitMs(Clock &clock, int ms);

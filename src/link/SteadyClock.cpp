@@ -13,6 +13,11 @@ qint64 SteadyClock::nowMs() const
     return m_timer.elapsed();
 }
 
+qint64 SteadyClock::nowUs() const
+{
+    return m_timer.nsecsElapsed() / 1000;
+}
+
 QCoro::Task<> SteadyClock::sleepFor(int ms)
 {
     QTimer timer;

@@ -9,6 +9,7 @@ class SteadyClock final : public Clock {
 public:
     SteadyClock();
     qint64 nowMs() const override;
+    qint64 nowUs() const override;
     QCoro::Task<> sleepFor(int ms) override;
 
 private:
