@@ -82,6 +82,16 @@ private slots:
         QVERIFY(f.clock.nowMs() - start >= 8);
     }
 
+    void waitLastsItsMilliseconds()
+    {
+        for (int ms : {0, 1, 7, 111}) {
+            LinkFixture f;
+            const qint64 start = f.clock.nowMs();
+            f.run(f.link.waitMs(ms));
+            QCOMPARE(f.clock.nowMs() - start, qint64(ms));
+        }
+    }
+
     void staleInputIsDiscarded()
     {
         LinkFixture f;
