@@ -1,0 +1,92 @@
+#include "params/ParameterTransfer.h"
+
+#include "link/DriveLink.h"
+#include "link/LinkTexts.h"
+
+namespace {
+constexpr quint8 driveAddress = 1;
+constexpr int sharedRetries = 11;
+constexpr int pauseBetweenWritesMs = 50;
+constexpr float eepromSaveRegister = 12;
+constexpr int eepromBeforeReceiveMs = 1000;
+constexpr int eepromAfterReceiveMs = 500;
+
+TransactionSpec quietSpec(quint8 function, float reg, float quantity, RetryBudget &budget)
+{
+    TransactionSpec spec;
+    spec.address = driveAddress;
+    spec.function = function;
+    spec.reg = reg;
+    spec.quantity = quantity;
+    spec.budget = &budget;
+    spec.wait = ReplyWait::standard();
+    spec.waitAgainOnSuccess = true;
+    spec.giveUpText = LinkTexts::cableText;
+    spec.giveUpTitle = LinkTexts::cableTitle;
+    spec.idleOnGiveUp = true;
+    return spec;
+}
+} // namespace
+
+ParameterTransfer::ParameterTransfer(DriveLink &link)
+    : m_link(link)
+{
+}
+
+QCoro::Task<ParameterTransfer::ReadOutcome> ParameterTransfer::readAllParameters(ParameterValues values)
+{
+    RetryBudget budget {sharedRetries, 0};
+    ReadOutcome outcome;
+    outcome.values = values;
+    for (int row = 0; row < parameterCount; ++row) {
+        const ParameterInfo &parameter = parameterSet()[row];
+        const TransactionResult result = co_await m_link.transact(quietSpec(3, float(parameter.reg), 1, budget));
+        outcome.retryCount = budget.used;
+        if (!result.ok) {
+            outcome.abandoned = true;
+            co_return outcome;
+        }
+        outcome.values[row] = parameter.displayValue(result.registerWord());
+    }
+    co_return outcome;
+}
+
+QCoro::Task<bool> ParameterTransfer::writeAllParameters(ParameterValues values)
+{
+    bool allWritten = true;
+    for (int row = 0; row < parameterCount; ++row) {
+        const ParameterInfo &parameter = parameterSet()[row];
+        const TransactionResult result
+            = co_await m_link.writeRegister(driveAddress, float(parameter.reg), parameter.registerValue(values[row]));
+        if (!result.ok)
+            allWritten = false;
+        if (row + 1 < parameterCount)
+            co_await m_link.waitMs(pauseBetweenWritesMs);
+    }
+    co_return allWritten;
+}
+
+QCoro::Task<bool> ParameterTransfer::writeDefaults()
+{
+    co_return co_await writeAllParameters(parameterDefaults());
+}
+
+QCoro::Task<ParameterTransfer::EepromOutcome> ParameterTransfer::saveToEeprom()
+{
+    RetryBudget budget {sharedRetries, 0};
+    TransactionSpec spec = quietSpec(6, eepromSaveRegister, 1, budget);
+    spec.fixedBeforeReceiveMs = eepromBeforeReceiveMs;
+    spec.fixedAfterReceiveMs = eepromAfterReceiveMs;
+    const TransactionResult result = co_await m_link.transact(spec);
+    co_return EepromOutcome {!result.ok, budget.used};
+}
+
+QList<int> ParameterTransfer::rowsThatDoNotFit(const ParameterValues &values)
+{
+    QList<int> rows;
+    for (int row = 0; row < parameterCount; ++row) {
+        if (!parameterSet()[row].registerWord(values[row]))
+            rows << row;
+    }
+    return rows;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "link/Transaction.h"
+#include "params/ParameterSet.h"
+
+#include <QCoroTask>
+#include <QList>
+
+class DriveLink;
+
+// Moves the whole parameter set between the parameter window and the drive.
+// Every exchange goes through the drive link; results come back as copies, so
+// a caller that went away meanwhile is never written to.
+class ParameterTransfer {
+public:
+    struct ReadOutcome {
+        ParameterValues values {};
+        bool abandoned = false;
+        int retryCount = 0;      // failed transactions the read spent
+    };
+    struct EepromOutcome {
+        bool abandoned = false;
+        int retryCount = 0;
+    };
+
+    explicit ParameterTransfer(DriveLink &link);
+
+    // Reads the 21 registers in parameterSet order. One budget of 11 failed
+    // transactions serves the whole read; the 12th failure abandons it with
+    // the cable message. Rows not reached keep the values passed in.
+    QCoro::Task<ReadOutcome> readAllParameters(ParameterValues values);
+
+    // Writes the 21 values, 50 ms apart; a failed write does not stop the
+    // sequence. True when every write succeeded. Values that do not fit a
+    // register must be refused before (rowsThatDoNotFit).
+    QCoro::Task<bool> writeAllParameters(ParameterValues values);
+    QCoro::Task<bool> writeDefaults();
+
+    // Writes 1 to register 12, which makes the drive copy its RAM parameters
+    // to EEPROM; up to 12 attempts of at least 1.5 s each.
+    QCoro::Task<EepromOutcome> saveToEeprom();
+
+    // Rows whose value does not round into 0-65535 after scaling.
+    static QList<int> rowsThatDoNotFit(const ParameterValues &values);
+
+private:
+    DriveLink &m_link;
+};

@@ -1,0 +1,379 @@
+#include "params/gui/ParameterWindow.h"
+
+#include "link/DriveLink.h"
+#include "link/Messages.h"
+#include "params/Numbers.h"
+#include "params/ParameterFile.h"
+#include "params/ParameterTexts.h"
+#include "params/ParameterTransfer.h"
+#include "params/gui/ParameterTable.h"
+#include "shell/AppState.h"
+#include "shell/FileDialogs.h"
+#include "shell/Twips.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QStyle>
+#include <QTableView>
+#include <QToolBar>
+
+namespace {
+constexpr int gridColumnTwips[] = {1800, 1200, 1800, 1200};
+} // namespace
+
+ParameterWindow::ParameterWindow(DriveLink &link, AppState &appState, Messages &messages, FileDialogs &dialogs,
+                                 QWidget *parent)
+    : QWidget(parent)
+    , m_link(link)
+    , m_appState(appState)
+    , m_messages(messages)
+    , m_dialogs(dialogs)
+    , m_table(new ParameterTable(this))
+    , m_paramName(parameterNames())
+{
+    setObjectName(QStringLiteral("Form5"));
+    setWindowTitle(ParameterTexts::windowTitle);
+    setFixedSize(twipsSize(8775, 5160));
+    move(twipsPoint(2000, 500)); // the main window's frame takes its place from here
+    buildControls();
+}
+
+ParameterWindow::~ParameterWindow() = default;
+
+void ParameterWindow::buildControls()
+{
+    m_toolbar = new QToolBar(this);
+    m_toolbar->setObjectName(QStringLiteral("Toolbar1"));
+    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m_toolbar->setMovable(false);
+    m_toolbar->setGeometry(0, 0, width(), twips(555));
+    const struct {
+        QString text;
+        QStyle::StandardPixmap icon;
+    } toolbarButtons[] = {
+        {ParameterTexts::readFromDisk, QStyle::SP_DialogOpenButton},
+        {ParameterTexts::saveToDisk, QStyle::SP_DialogSaveButton},
+        {ParameterTexts::saveToEeprom, QStyle::SP_DriveHDIcon},
+        {ParameterTexts::exit, QStyle::SP_DialogCloseButton},
+    };
+    int number = 0;
+    // A command started by a click runs on by itself until it ends; nothing
+    // needs to keep its task.
+    for (const auto &button : toolbarButtons) {
+        QAction *action = m_toolbar->addAction(style()->standardIcon(button.icon), button.text);
+        action->setObjectName(QStringLiteral("Toolbar1Button%1").arg(++number));
+        connect(action, &QAction::triggered, this, [this, number] { toolbarClicked(number); });
+    }
+
+    m_label = new QLabel(ParameterTexts::restAfterRead, this);
+    m_label->setObjectName(QStringLiteral("Label1"));
+    QFont labelFont(QStringLiteral("MS Sans Serif"));
+    labelFont.setPointSizeF(9.75);
+    labelFont.setBold(true);
+    m_label->setFont(labelFont);
+    QPalette labelPalette = m_label->palette();
+    labelPalette.setColor(QPalette::WindowText, Qt::blue);
+    m_label->setPalette(labelPalette);
+    m_label->setAlignment(Qt::AlignCenter);
+    m_label->move(twipsPoint(3120, 600));
+    m_label->adjustSize();
+
+    m_grid = new QTableView(this);
+    m_grid->setObjectName(QStringLiteral("MSFlexGrid1"));
+    m_grid->setAccessibleName(QStringLiteral("Parameters"));
+    m_grid->setGeometry(twipsRect(120, 840, 6135, 4335));
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->verticalHeader()->hide(); // the grid's fixed first column has no width
+    m_grid->setModel(m_table->model());
+    applyColumnWidths();
+
+    const struct {
+        const char *name;
+        QString text;
+        int top;
+        QCoro::Task<> (ParameterWindow::*command)();
+    } buttons[] = {
+        {"readdata", ParameterTexts::readRam, 1080, &ParameterWindow::readRam},
+        {"writedata", ParameterTexts::writeRam, 2040, &ParameterWindow::writeRam},
+        {"EEProm", ParameterTexts::writeEeprom, 3000, &ParameterWindow::writeEeprom},
+        {"reset", ParameterTexts::resetDriver, 4080, &ParameterWindow::resetDriver},
+    };
+    for (const auto &spec : buttons) {
+        auto *button = new QPushButton(spec.text, this);
+        button->setObjectName(QLatin1String(spec.name));
+        button->setAccessibleName(spec.text);
+        button->setGeometry(twipsRect(6600, spec.top, 2055, 735));
+        connect(button, &QPushButton::clicked, this, [this, command = spec.command] { (this->*command)(); });
+        m_buttons << button;
+    }
+}
+
+QAction *ParameterWindow::toolbarButton(int number) const
+{
+    const QList<QAction *> actions = m_toolbar->actions();
+    return number >= 1 && number <= actions.size() ? actions[number - 1] : nullptr;
+}
+
+void ParameterWindow::applyColumnWidths()
+{
+    for (int column = 0; column < 4; ++column)
+        m_grid->setColumnWidth(column, twips(gridColumnTwips[column]));
+}
+
+void ParameterWindow::fillGrid()
+{
+    for (int row = 0; row < parameterCount; ++row) {
+        const ParameterInfo &parameter = parameterSet()[row];
+        m_table->addRow(m_paramName.value(row), m_paramValue[row], parameter.rangeText, parameter.defaultValue);
+    }
+    m_table->refresh();
+    applyColumnWidths();
+}
+
+void ParameterWindow::clearGrid()
+{
+    if (!m_dataLoaded)
+        return;
+    m_table->deleteLastRows(parameterCount);
+    m_table->refresh();
+    applyColumnWidths();
+}
+
+void ParameterWindow::setLabelText(const QString &text)
+{
+    m_label->setText(text);
+    m_label->adjustSize();
+}
+
+void ParameterWindow::beginOperation()
+{
+    m_busy = true;
+    for (QPushButton *button : std::as_const(m_buttons))
+        button->setEnabled(false);
+    setEnabled(false);
+}
+
+void ParameterWindow::endOperation()
+{
+    setEnabled(true);
+    for (QPushButton *button : std::as_const(m_buttons))
+        button->setEnabled(true);
+    m_busy = false;
+    emit operationFinished();
+    if (m_closePending) {
+        m_closePending = false;
+        closeWindow();
+    }
+}
+
+void ParameterWindow::closeWindow()
+{
+    // Inside the main window the sub-window frame is what closes; it asks
+    // this window first.
+    if (auto *host = qobject_cast<QMdiSubWindow *>(parentWidget()))
+        host->close();
+    else
+        close();
+}
+
+void ParameterWindow::closeEvent(QCloseEvent *event)
+{
+    if (m_busy) {
+        // The running command still needs the window and its table.
+        m_closePending = true;
+        event->ignore();
+        return;
+    }
+    clearGrid();
+    m_dataLoaded = false;
+    m_appState.childOpen = false;
+    event->accept();
+}
+
+QCoro::Task<> ParameterWindow::readRam()
+{
+    if (m_busy)
+        co_return;
+    QPointer<ParameterWindow> self(this);
+    Messages &messages = m_messages;
+    ParameterTransfer transfer(m_link);
+    beginOperation();
+    setLabelText(ParameterTexts::reading);
+    clearGrid();
+
+    const auto outcome = co_await transfer.readAllParameters(m_paramValue);
+    if (!self)
+        co_return;
+    m_paramValue = outcome.values;
+    m_retryCount = outcome.retryCount;
+    fillGrid();
+    setLabelText(ParameterTexts::restAfterRead);
+    if (!outcome.abandoned) {
+        co_await messages.show(ParameterTexts::readDone, ParameterTexts::readDoneTitle, MessageIcon::Information);
+        if (!self)
+            co_return;
+    }
+    m_dataLoaded = true;
+    endOperation();
+}
+
+QCoro::Task<> ParameterWindow::writeRam()
+{
+    if (m_busy)
+        co_return;
+    QPointer<ParameterWindow> self(this);
+    Messages &messages = m_messages;
+    if (!m_dataLoaded) {
+        co_await messages.show(ParameterTexts::notLoaded, ParameterTexts::prompt, MessageIcon::Information);
+        co_return;
+    }
+    ParameterTransfer transfer(m_link);
+    beginOperation();
+
+    // Only a hand-edited file brings such values; refusing them all before
+    // the first write keeps the drive from being left half-written.
+    const QList<int> unfit = ParameterTransfer::rowsThatDoNotFit(m_paramValue);
+    if (!unfit.isEmpty()) {
+        QStringList lines;
+        for (int row : unfit)
+            lines << m_paramName.value(row) + QStringLiteral(" = ") + Numbers::shortestText(m_paramValue[row]);
+        co_await messages.show(ParameterTexts::valuesDoNotFit.arg(lines.join(QLatin1Char('\n'))),
+                               ParameterTexts::prompt, MessageIcon::Warning);
+        if (self)
+            endOperation();
+        co_return;
+    }
+
+    co_await messages.show(ParameterTexts::writeNotice, ParameterTexts::prompt, MessageIcon::Information);
+    if (!self)
+        co_return;
+    setLabelText(ParameterTexts::writing);
+    co_await transfer.writeAllParameters(m_paramValue);
+    if (!self)
+        co_return;
+    setLabelText(ParameterTexts::restAfterWrite);
+    co_await messages.show(ParameterTexts::writeDone, ParameterTexts::prompt);
+    if (!self)
+        co_return;
+    endOperation();
+}
+
+QCoro::Task<> ParameterWindow::writeEeprom()
+{
+    if (m_busy)
+        co_return;
+    QPointer<ParameterWindow> self(this);
+    Messages &messages = m_messages;
+    ParameterTransfer transfer(m_link);
+    beginOperation();
+    setLabelText(ParameterTexts::savingEeprom);
+
+    const auto outcome = co_await transfer.saveToEeprom();
+    if (!self)
+        co_return;
+    m_retryCount = outcome.retryCount;
+    setLabelText(ParameterTexts::restAfterWrite);
+    co_await messages.show(ParameterTexts::eepromDone, ParameterTexts::eepromDoneTitle);
+    if (!self)
+        co_return;
+    endOperation();
+}
+
+QCoro::Task<> ParameterWindow::resetDriver()
+{
+    if (m_busy)
+        co_return;
+    QPointer<ParameterWindow> self(this);
+    Messages &messages = m_messages;
+    ParameterTransfer transfer(m_link);
+    beginOperation();
+    setLabelText(ParameterTexts::resetting);
+
+    const bool allWritten = co_await transfer.writeDefaults();
+    if (!self)
+        co_return;
+    const auto eeprom = co_await transfer.saveToEeprom();
+    if (!self)
+        co_return;
+    m_retryCount = eeprom.retryCount;
+    setLabelText(ParameterTexts::restAfterRead);
+    if (allWritten && !eeprom.abandoned) {
+        co_await messages.show(ParameterTexts::resetDone, ParameterTexts::resetDoneTitle);
+        if (!self)
+            co_return;
+    }
+    endOperation();
+}
+
+QCoro::Task<> ParameterWindow::toolbarClicked(int number)
+{
+    if (m_busy)
+        co_return;
+    QPointer<ParameterWindow> self(this);
+    Messages &messages = m_messages;
+    switch (number) {
+    case 1:
+        co_await openParameterFile();
+        if (!self)
+            co_return;
+        if (m_openCount >= 1) {
+            clearGrid();
+            fillGrid();
+            m_dataLoaded = true;
+        }
+        break;
+    case 2:
+        if (m_dataLoaded)
+            co_await saveParameterFile();
+        else
+            co_await messages.show(ParameterTexts::nothingToSave, ParameterTexts::prompt, MessageIcon::Information);
+        break;
+    case 3:
+        if (m_dataLoaded)
+            co_await writeEeprom();
+        else
+            co_await messages.show(ParameterTexts::nothingToSave, ParameterTexts::prompt, MessageIcon::Information);
+        break;
+    case 4:
+        closeWindow();
+        break;
+    default:
+        break;
+    }
+}
+
+QCoro::Task<> ParameterWindow::openParameterFile()
+{
+    QPointer<ParameterWindow> self(this);
+    Messages &messages = m_messages;
+    const QString path = co_await m_dialogs.openFile(this, QString(), ParameterTexts::openFilter);
+    if (!self || path.isEmpty())
+        co_return;
+    const ParameterFile::ReadResult result = ParameterFile::read(path);
+    if (!result.content) {
+        co_await messages.show(ParameterTexts::fileNotOpened.arg(QDir::toNativeSeparators(path), result.error),
+                               ParameterTexts::prompt, MessageIcon::Warning);
+        co_return;
+    }
+    m_paramName = result.content->names;
+    m_paramValue = result.content->values;
+    ++m_openCount;
+}
+
+QCoro::Task<> ParameterWindow::saveParameterFile()
+{
+    QPointer<ParameterWindow> self(this);
+    Messages &messages = m_messages;
+    const QString path = co_await m_dialogs.saveFile(this, QString(), ParameterTexts::saveFilter);
+    if (!self || path.isEmpty())
+        co_return;
+    const QString error = ParameterFile::write(path, {m_paramName, m_paramValue});
+    if (!error.isEmpty())
+        co_await messages.show(ParameterTexts::fileNotSaved.arg(QDir::toNativeSeparators(path), error),
+                               ParameterTexts::prompt, MessageIcon::Warning);
+}

@@ -1,0 +1,280 @@
+#include "ParameterWindowRig.h"
+#include "link/LinkTexts.h"
+#include "params/ParameterTexts.h"
+
+#include <QTest>
+
+namespace {
+// Registers of the parameter set, in the order the window reads and writes them.
+const QList<int> parameterRegisters {0, 1, 31, 32, 64, 65, 68, 69, 72, 73, 78, 79, 80, 153, 255, 149, 150, 151, 152, 74, 148};
+
+QStringList textsOf(const QList<RecordingMessages::Shown> &shown)
+{
+    QStringList texts;
+    for (const auto &s : shown)
+        texts << s.text + QStringLiteral(" | ") + s.title;
+    return texts;
+}
+
+QString shown(const QString &text, const QString &title)
+{
+    return text + QStringLiteral(" | ") + title;
+}
+} // namespace
+
+// Read RAM, Write RAM, Write EEprom and Reset Driver against a drive.
+class ParameterWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void readRamShowsTheDrivesParameters()
+    {
+        ParameterWindowRig rig;
+        rig.drive.registers = {{0, 40000}, {1, 200}, {31, 128}, {74, 1030}, {255, 7}, {72, 128}};
+
+        rig.click("readdata");
+        QVERIFY(!rig.window->isEnabled());
+        QVERIFY(!rig.button("readdata")->isEnabled());
+        QCOMPARE(rig.label(), ParameterTexts::reading);
+        QVERIFY(rig.settle());
+
+        QCOMPARE(rig.requestedRegisters(3), parameterRegisters);
+        QCOMPARE(rig.grid()->rowCount(), 21);
+        const QStringList headers {"Parameter", "Value", "Setting Range", "Default Parameters"};
+        for (int column = 0; column < 4; ++column)
+            QCOMPARE(rig.grid()->headerData(column, Qt::Horizontal).toString(), headers[column]);
+        QCOMPARE(rig.cell(0, 0), QStringLiteral("Current Loop Proportional Gain"));
+        QCOMPARE(rig.cell(0, 1), QStringLiteral("40000"));
+        QCOMPARE(rig.cell(2, 1), QStringLiteral("0.12"));
+        QCOMPARE(rig.cell(19, 1), QStringLiteral("1.01"));
+        QCOMPARE(rig.cell(14, 1), QStringLiteral("7"));
+        QCOMPARE(rig.cell(8, 1), QStringLiteral("128"));
+        QCOMPARE(rig.cell(3, 1), QStringLiteral("0"));
+        QCOMPARE(rig.cell(10, 2), QStringLiteral("0--100 Unit\uFF1A%"));
+        QCOMPARE(rig.cell(14, 2), QString());
+        QCOMPARE(rig.cell(2, 3), QStringLiteral("1"));
+        QCOMPARE(rig.cell(19, 3), QStringLiteral("2"));
+        QCOMPARE(rig.cell(20, 0), QStringLiteral("ENA Reset"));
+
+        QCOMPARE(rig.messages.shown.size(), 1);
+        QCOMPARE(rig.messages.shown[0].text, ParameterTexts::readDone);
+        QCOMPARE(rig.messages.shown[0].title, QStringLiteral(" Prompt"));
+        QCOMPARE(rig.messages.shown[0].icon, MessageIcon::Information);
+        QCOMPARE(rig.label(), QStringLiteral("Read/Write "));
+        QVERIFY(rig.window->isEnabled());
+        QVERIFY(rig.button("readdata")->isEnabled());
+        QVERIFY(rig.window->dataLoaded());
+        QCOMPARE(rig.status.text(), QString()); // the full read leaves the status panel alone
+
+        rig.drive.registers[0] = 1000;
+        rig.click("readdata");
+        QVERIFY(rig.settle());
+        QCOMPARE(rig.grid()->rowCount(), 21);
+        QCOMPARE(rig.cell(0, 1), QStringLiteral("1000"));
+    }
+
+    void writeRamWritesTheShownValues()
+    {
+        ParameterWindowRig rig;
+        rig.drive.registers = {{0, 1000}, {31, 1030}, {74, 2048}, {79, 2000}};
+        rig.click("readdata");
+        QVERIFY(rig.settle());
+        rig.messages.shown.clear();
+
+        rig.click("writedata");
+        QVERIFY(!rig.window->isEnabled());
+        QVERIFY(rig.settle());
+
+        QList<QPair<int, quint16>> expected;
+        for (int row = 0; row < 21; ++row)
+            expected.append({parameterRegisters[row], 0});
+        expected[0].second = 1000;
+        expected[2].second = 1034; // 1.01 A shown, written back
+        expected[11].second = 2000;
+        expected[19].second = 2048;
+        QCOMPARE(rig.drive.writes, expected);
+        QCOMPARE(textsOf(rig.messages.shown),
+                 QStringList({shown(ParameterTexts::writeNotice, "Prompt"), shown(ParameterTexts::writeDone, "Prompt")}));
+        QCOMPARE(rig.messages.shown[0].icon, MessageIcon::Information);
+        QCOMPARE(rig.label(), QStringLiteral("Read/Write"));
+        QCOMPARE(rig.status.text(), LinkTexts::doneStatus);
+        QVERIFY(rig.window->isEnabled());
+    }
+
+    void resetDriverWritesTheDefaultsAndSavesThem()
+    {
+        ParameterWindowRig rig;
+        rig.drive.registers = {{0, 1500}, {31, 2048}};
+        rig.click("readdata");
+        QVERIFY(rig.settle());
+        rig.messages.shown.clear();
+
+        rig.click("reset");
+        QCOMPARE(rig.label(), QStringLiteral(" Write drivers, please wait... "));
+        QVERIFY(rig.settle());
+
+        const QList<quint16> defaults {1000, 200, 1024, 1, 0, 0, 0, 0, 128, 128, 50, 2000, 0, 1000, 0, 1, 1, 0, 1, 2048, 1};
+        QList<QPair<int, quint16>> expected;
+        for (int row = 0; row < 21; ++row)
+            expected.append({parameterRegisters[row], defaults[row]});
+        expected.append({12, 1});
+        QCOMPARE(rig.drive.writes, expected);
+        QCOMPARE(textsOf(rig.messages.shown), QStringList {shown(ParameterTexts::resetDone, "prompt\uFF01")});
+        QCOMPARE(rig.label(), QStringLiteral("Read/Write "));
+        QCOMPARE(rig.cell(0, 1), QStringLiteral("1500"));
+        QCOMPARE(rig.cell(2, 1), QStringLiteral("2"));
+        QCOMPARE(rig.window->paramValue()[0], 1500.0f);
+    }
+
+    // One budget of 11 failed transactions for the whole read; every read
+    // starts with a fresh one.
+    void readRetryBudget_data()
+    {
+        QTest::addColumn<int>("failuresAtFirst");
+        QTest::addColumn<int>("failuresAtPeakCurrent");
+        QTest::addColumn<bool>("abandoned");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("5 + 7 failures") << 5 << 7 << true << 6 + 1 + 7;
+        QTest::newRow("5 + 6 failures") << 5 << 6 << false << 21 + 11;
+        QTest::newRow("no answer at all") << 100 << 0 << true << 12;
+    }
+    void readRetryBudget()
+    {
+        QFETCH(int, failuresAtFirst);
+        QFETCH(int, failuresAtPeakCurrent);
+        QFETCH(bool, abandoned);
+        QFETCH(int, requests);
+        ParameterWindowRig rig;
+        rig.drive.registers = {{0, 1000}, {1, 200}, {31, 1536}, {32, 4}};
+        rig.drive.unansweredRequests = {{0, failuresAtFirst}, {31, failuresAtPeakCurrent}};
+
+        rig.click("readdata");
+        QVERIFY(rig.settle());
+
+        QCOMPARE(rig.window->retryCount(), qMin(failuresAtFirst + failuresAtPeakCurrent, 11));
+        QCOMPARE(rig.grid()->rowCount(), 21);
+        QVERIFY(rig.window->dataLoaded());
+        QCOMPARE(rig.label(), QStringLiteral("Read/Write "));
+        const QList<int> registers = rig.requestedRegisters(3);
+        QCOMPARE(registers.size(), requests);
+        if (abandoned) {
+            QCOMPARE(textsOf(rig.messages.shown), QStringList {shown(LinkTexts::cableText, "Com Err\uFF01")});
+            QVERIFY(rig.link.state().linkIdle);
+            QCOMPARE(registers.last(), failuresAtFirst >= 12 ? 0 : 31);
+            // Rows read before the failure show their values, the rest what they held.
+            QCOMPARE(rig.cell(0, 1), failuresAtFirst >= 12 ? QStringLiteral("0") : QStringLiteral("1000"));
+            QCOMPARE(rig.cell(3, 1), QStringLiteral("0"));
+        } else {
+            QCOMPARE(textsOf(rig.messages.shown), QStringList {shown(ParameterTexts::readDone, " Prompt")});
+            QCOMPARE(rig.cell(3, 1), QStringLiteral("4"));
+        }
+
+        // The next read may spend 11 failures again.
+        rig.messages.shown.clear();
+        rig.drive.unansweredRequests = {{1, 5}, {32, 6}};
+        rig.click("readdata");
+        QVERIFY(rig.settle());
+        QCOMPARE(textsOf(rig.messages.shown), QStringList {shown(ParameterTexts::readDone, " Prompt")});
+        QCOMPARE(rig.window->retryCount(), 11);
+        QCOMPARE(rig.cell(2, 1), QStringLiteral("1.5"));
+        QCOMPARE(rig.grid()->rowCount(), 21);
+    }
+
+    // The EEPROM save gives up at its 12th failure; a failed parameter write
+    // lets the others go on. Reset Driver reports success only when all went well.
+    void eepromSaveAndFailedWrites_data()
+    {
+        QTest::addColumn<QByteArray>("button");
+        QTest::addColumn<int>("unansweredRegister");
+        QTest::addColumn<int>("unansweredCount");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<int>("eepromRequests");
+        const QString finished = shown(ParameterTexts::eepromDone, "Prompt\uFF01");
+        const QString cable = shown(LinkTexts::cableText, "Com Err\uFF01");
+        QTest::newRow("Write EEprom, first try") << QByteArray("EEProm") << 12 << 0 << QStringList {finished} << 1;
+        QTest::newRow("Write EEprom, 11 failures") << QByteArray("EEProm") << 12 << 11 << QStringList {finished} << 12;
+        QTest::newRow("Write EEprom, 12 failures") << QByteArray("EEProm") << 12 << 12 << QStringList {cable, finished} << 12;
+        QTest::newRow("Reset, EEPROM save abandoned") << QByteArray("reset") << 12 << 12 << QStringList {cable} << 12;
+        QTest::newRow("Reset, a write given up")
+            << QByteArray("reset") << 73 << 4 << QStringList {shown(LinkTexts::comErrorText, "Com Error\uFF01")} << 1;
+        QTest::newRow("Reset, a write repeated")
+            << QByteArray("reset") << 73 << 3 << QStringList {shown(ParameterTexts::resetDone, "prompt\uFF01")} << 1;
+    }
+    void eepromSaveAndFailedWrites()
+    {
+        QFETCH(QByteArray, button);
+        QFETCH(int, unansweredRegister);
+        QFETCH(int, unansweredCount);
+        QFETCH(QStringList, messages);
+        QFETCH(int, eepromRequests);
+        ParameterWindowRig rig;
+        rig.drive.unansweredRequests = {{unansweredRegister, unansweredCount}};
+
+        rig.click(button.constData());
+        if (button == "EEProm")
+            QCOMPARE(rig.label(), ParameterTexts::savingEeprom);
+        QVERIFY(rig.settle());
+
+        QCOMPARE(textsOf(rig.messages.shown), messages);
+        QCOMPARE(rig.requestedRegisters(6).count(12), eepromRequests);
+        QCOMPARE(rig.label(), button == "EEProm" ? QStringLiteral("Read/Write") : QStringLiteral("Read/Write "));
+        if (button == "reset") {
+            // The writes after a failed one still went out, up to the last parameter.
+            const QList<int> writes = rig.requestedRegisters(6);
+            QCOMPARE(writes.value(writes.indexOf(12) - 1), 148);
+        }
+        QVERIFY(rig.window->isEnabled());
+        QVERIFY(!rig.window->dataLoaded());
+    }
+
+    void commandsThatNeedData()
+    {
+        ParameterWindowRig rig;
+        rig.click("writedata");
+        rig.toolbar(2);
+        rig.toolbar(3);
+        QVERIFY(rig.port.written.isEmpty());
+        QCOMPARE(textsOf(rig.messages.shown),
+                 QStringList({shown(ParameterTexts::notLoaded, "Prompt"), shown(ParameterTexts::nothingToSave, "Prompt"),
+                              shown(ParameterTexts::nothingToSave, "Prompt")}));
+        for (const auto &message : rig.messages.shown)
+            QCOMPARE(message.icon, MessageIcon::Information);
+        QVERIFY(rig.window->isEnabled());
+
+        // The button works without a read.
+        rig.click("EEProm");
+        QVERIFY(rig.settle());
+        QCOMPARE(rig.drive.writes, (QList<QPair<int, quint16>> {{12, 1}}));
+    }
+
+    // With the port closed from Com Config every command ends through its
+    // give-up path and the window stays usable.
+    void portClosedMeanwhile()
+    {
+        ParameterWindowRig rig;
+        rig.port.close();
+        const QString cable = shown(LinkTexts::cableText, "Com Err\uFF01");
+
+        rig.click("readdata");
+        QVERIFY(rig.settle());
+        QCOMPARE(textsOf(rig.messages.shown), QStringList {cable});
+        QCOMPARE(rig.grid()->rowCount(), 21);
+
+        rig.messages.shown.clear();
+        rig.click("EEProm");
+        QVERIFY(rig.settle());
+        QCOMPARE(textsOf(rig.messages.shown), QStringList({cable, shown(ParameterTexts::eepromDone, "Prompt\uFF01")}));
+
+        rig.messages.shown.clear();
+        rig.click("writedata");
+        QVERIFY(rig.settle());
+        const QString given = shown(LinkTexts::comErrorText, "Com Error\uFF01");
+        QCOMPARE(rig.messages.shown.size(), 23);
+        QCOMPARE(textsOf(rig.messages.shown).count(given), 21);
+        QCOMPARE(textsOf(rig.messages.shown).last(), shown(ParameterTexts::writeDone, "Prompt"));
+        QVERIFY(rig.window->isEnabled());
+        QVERIFY(rig.port.written.isEmpty());
+    }
+};
+
+QTEST_MAIN(ParameterWindowTest)
+#include "test_parameter_window.moc"
