@@ -23,8 +23,11 @@ ParameterFile::ReadResult ParameterFile::parse(QIODevice &device)
     ParameterFileContent content;
     for (int row = 0; row < parameterCount; ++row) {
         const int lineNumber = row + 1;
-        if (device.atEnd())
-            return {std::nullopt, QStringLiteral("it has only %1 lines, a parameter file has %2").arg(row).arg(parameterCount)};
+        if (device.atEnd()) {
+            if (row == 0)
+                return {std::nullopt, QStringLiteral("it is empty")};
+            return {std::nullopt, QStringLiteral("it ends after line %1, a parameter file has %2 lines").arg(row).arg(parameterCount)};
+        }
         QByteArray line = device.readLine(longestLine);
         if (!line.endsWith('\n') && !device.atEnd())
             return {std::nullopt, QStringLiteral("line %1 is too long").arg(lineNumber)};

@@ -112,7 +112,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("contents");   // empty: no such file
         QTest::addColumn<QString>("reason");
-        QTest::newRow("20 lines") << parameterLines(20) << "it has only 20 lines, a parameter file has 21";
+        QTest::newRow("20 lines") << parameterLines(20) << "it ends after line 20, a parameter file has 21 lines";
         QTest::newRow("line without =") << parameterLines(21, {{11, "Idle time"}}) << "line 12 has no \"=\"";
         QTest::newRow("no number") << parameterLines(21, {{4, "Amplitude 1= x"}}) << "line 5 has no number after \"=\"";
         QTest::newRow("no such file") << QByteArray() << "";

@@ -126,8 +126,8 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("error");
 
-        QTest::newRow("20 lines") << linesOf(numberedLines(20)) << "it has only 20 lines, a parameter file has 21";
-        QTest::newRow("empty") << QByteArray() << "it has only 0 lines, a parameter file has 21";
+        QTest::newRow("20 lines") << linesOf(numberedLines(20)) << "it ends after line 20, a parameter file has 21 lines";
+        QTest::newRow("empty") << QByteArray() << "it is empty";
         QStringList lines = numberedLines(21);
         lines[11] = QStringLiteral("Idle time");
         QTest::newRow("line without =") << linesOf(lines) << "line 12 has no \"=\"";
