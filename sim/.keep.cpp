@@ -1,1 +1,0 @@
-// keeps the simulator library non-empty while it grows

@@ -1,0 +1,125 @@
+#include "SimulatedDrive.h"
+
+#include "ReplyPlan.h"
+
+#include <QSocketNotifier>
+
+SimulatedDrive::SimulatedDrive(QObject *parent)
+    : QObject(parent)
+{
+    m_clock.start();
+    m_sendTimer.setSingleShot(true);
+    m_sendTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_sendTimer, &QTimer::timeout, this, &SimulatedDrive::sendDueBytes);
+    m_vanishTimer.setSingleShot(true);
+    m_vanishTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_vanishTimer, &QTimer::timeout, this, &SimulatedDrive::vanish);
+}
+
+SimulatedDrive::~SimulatedDrive()
+{
+    close();
+}
+
+bool SimulatedDrive::start(const QString &linkPath)
+{
+    close();
+    m_errorText.clear();
+    if (!m_pty.open(linkPath)) {
+        m_errorText = m_pty.errorText();
+        return false;
+    }
+    m_portPath = linkPath.isEmpty() ? m_pty.slavePath() : m_pty.linkPath();
+    m_slave.reset();
+    m_readNotifier = new QSocketNotifier(m_pty.masterFd(), QSocketNotifier::Read, this);
+    connect(m_readNotifier, &QSocketNotifier::activated, this, &SimulatedDrive::onReadable);
+    return true;
+}
+
+QString SimulatedDrive::portPath() const
+{
+    return m_portPath;
+}
+
+qint64 SimulatedDrive::nowUs() const
+{
+    return m_clock.nsecsElapsed() / 1000;
+}
+
+void SimulatedDrive::onReadable()
+{
+    const QByteArray bytes = m_pty.readAvailable();
+    if (bytes.isEmpty())
+        return;
+    const qint64 atUs = nowUs();
+    for (const ReplyPlan &plan : m_slave.feed(bytes, atUs))
+        schedule(plan, atUs);
+}
+
+void SimulatedDrive::schedule(const ReplyPlan &plan, qint64 requestEndUs)
+{
+    if (plan.vanishes()) {
+        m_vanishTimer.start(int((plan.vanishAfterUs + 999) / 1000));
+        return;
+    }
+    for (const auto &timed : m_line.place(plan, requestEndUs))
+        m_outgoing.push_back(timed);
+    armSendTimer(0);
+}
+
+void SimulatedDrive::sendDueBytes()
+{
+    const qint64 now = nowUs();
+    QByteArray due;
+    for (auto it = m_outgoing.begin(); it != m_outgoing.end() && it->atUs <= now; ++it)
+        due.append(it->byte);
+    if (due.isEmpty()) {
+        armSendTimer(0);
+        return;
+    }
+    const qint64 written = m_pty.write(due);
+    if (written < 0) {
+        // The terminal is broken; a reply that cannot go out is lost, as on a dead line.
+        m_outgoing.clear();
+        return;
+    }
+    for (qint64 i = 0; i < written; ++i)
+        m_outgoing.pop_front();
+    // What the terminal did not take now goes a millisecond later.
+    armSendTimer(written < due.size() ? 1 : 0);
+}
+
+void SimulatedDrive::armSendTimer(int minimumMs)
+{
+    if (m_outgoing.empty() || !m_pty.isOpen()) {
+        m_sendTimer.stop();
+        return;
+    }
+    const qint64 waitUs = m_outgoing.front().atUs - nowUs();
+    // Whole milliseconds, rounded up so a byte never leaves before its time.
+    m_sendTimer.start(int(qMax<qint64>(minimumMs, (waitUs + 999) / 1000)));
+}
+
+void SimulatedDrive::vanish()
+{
+    if (!m_pty.isOpen())
+        return;
+    close();
+    emit vanished();
+}
+
+void SimulatedDrive::stop()
+{
+    close();
+}
+
+void SimulatedDrive::close()
+{
+    delete m_readNotifier;
+    m_readNotifier = nullptr;
+    m_sendTimer.stop();
+    m_vanishTimer.stop();
+    m_outgoing.clear();
+    m_line.clear();
+    m_pty.close();
+}

@@ -1,0 +1,182 @@
+#include "RecordingMessages.h"
+#include "SimulatedDrive.h"
+#include "link/DriveLink.h"
+#include "link/LinkTexts.h"
+#include "link/QtSerialPort.h"
+#include "link/StatusText.h"
+#include "link/SteadyClock.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+// The drive link on the real serial port against the simulated drive on a
+// pseudo-terminal, in real time.
+class SimulatedDriveOnLineTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        m_drive = std::make_unique<SimulatedDrive>();
+        QVERIFY2(m_drive->start(), qPrintable(m_drive->errorText()));
+        m_port = std::make_unique<QtSerialPort>();
+        m_port->setDevice(m_drive->portPath());
+        QVERIFY2(m_port->open(LineSettings{}), qPrintable(m_port->errorText()));
+        m_link = std::make_unique<DriveLink>(*m_port, m_clock, m_messages, m_status);
+        m_link->state().baudKilo = 38;
+        m_messages.shown.clear();
+    }
+    void cleanup()
+    {
+        m_link.reset();
+        m_port.reset();
+        m_drive.reset();
+    }
+
+    void readsOneRegister()
+    {
+        const TransactionResult result = QCoro::waitFor(m_link->readRegisters(1, 0, 1));
+        QVERIFY(result.ok);
+        QCOMPARE(result.registerWord(), quint16(1000));
+        QCOMPARE(m_status.text(), LinkTexts::doneStatus);
+        QVERIFY(m_messages.shown.isEmpty());
+    }
+
+    void readsTheCaptureWithTheLongWait()
+    {
+        m_drive->model().setRam(5, 0xFFFF);
+        m_drive->model().setRam(204, 0x7FFF);
+        TransactionSpec capture;
+        capture.reg = 5;
+        capture.quantity = 200;
+        capture.wait = ReplyWait::longStep();
+        const TransactionResult result = QCoro::waitFor(m_link->transact(capture));
+        QVERIFY(result.ok);
+        QCOMPARE(result.rxFrame.size(), 405);
+        QCOMPARE(quint8(result.rxFrame[2]), quint8(144));
+        QCOMPARE(result.rxValues.first(), -1.0f);
+        QCOMPARE(result.rxValues.last(), 32767.0f);
+    }
+
+    void writesAndSavesToEeprom()
+    {
+        QVERIFY(QCoro::waitFor(m_link->writeRegister(1, 31, 1075)).ok);
+        QCOMPARE(m_drive->model().ram(31), quint16(1075));
+        QCOMPARE(m_drive->model().eeprom(31), quint16(1024));
+
+        TransactionSpec save;
+        save.function = 6;
+        save.reg = 12;
+        save.quantity = 1;
+        save.fixedBeforeReceiveMs = 1000;
+        QVERIFY(QCoro::waitFor(m_link->transact(save)).ok);
+        QCOMPARE(m_drive->model().eeprom(31), quint16(1075));
+    }
+
+    void damagedReplyIsRepeated()
+    {
+        m_drive->slave().faults().enqueue(Fault::damage());
+        const TransactionResult result = QCoro::waitFor(m_link->readRegisters(1, 0, 1));
+        QVERIFY(result.ok);
+        QVERIFY(result.attempts >= 2);
+        QCOMPARE(m_messages.texts().first(), LinkTexts::receiveFaultText);
+        QCOMPARE(m_messages.shown.first().title, LinkTexts::receiveFaultTitle);
+    }
+
+    void vanishingDriveEndsInGiveUp()
+    {
+        QSignalSpy vanished(m_port.get(), &SerialPort::vanished);
+        m_drive->slave().faults().enqueue(Fault::vanish());
+        const TransactionResult result = QCoro::waitFor(m_link->readRegisters(1, 0, 1));
+        QVERIFY(!result.ok);
+        QCOMPARE(m_messages.texts(), QStringList{LinkTexts::comErrorText});
+        QCOMPARE(vanished.count(), 1);
+        QVERIFY(!m_port->isOpen());
+    }
+
+private:
+    SteadyClock m_clock;
+    RecordingMessages m_messages;
+    StatusText m_status;
+    std::unique_ptr<SimulatedDrive> m_drive;
+    std::unique_ptr<QtSerialPort> m_port;
+    std::unique_ptr<DriveLink> m_link;
+};
+
+// The symbolic link a client opens, as tunevo-sim and --simulate use it.
+class SimulatedDriveLinkTest : public QObject {
+    Q_OBJECT
+private slots:
+    void replacesAStaleLinkAndRemovesItOnStop()
+    {
+        QTemporaryDir dir;
+        const QString link = dir.filePath(QStringLiteral("drive"));
+        QVERIFY(QFile::link(QStringLiteral("/dev/pts/no-such-terminal"), link));
+        SimulatedDrive drive;
+        QVERIFY2(drive.start(link), qPrintable(drive.errorText()));
+        QCOMPARE(drive.portPath(), link);
+        QVERIFY(QFile::symLinkTarget(link).startsWith(QStringLiteral("/dev/pts/")));
+
+        QtSerialPort port;
+        port.setDevice(link);
+        QVERIFY2(port.open(LineSettings{}), qPrintable(port.errorText()));
+        port.close();
+
+        drive.stop();
+        QVERIFY(!QFileInfo::exists(link) && QFile::symLinkTarget(link).isEmpty());
+    }
+
+    void leavesAnOrdinaryFileAlone()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("notes.txt"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("keep me");
+        file.close();
+
+        SimulatedDrive drive;
+        QVERIFY(!drive.start(path));
+        QVERIFY(drive.errorText().contains(path));
+        QVERIFY(!drive.isRunning());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("keep me"));
+    }
+
+    void servesAgainAfterTheClientCloses()
+    {
+        SimulatedDrive drive;
+        QVERIFY(drive.start());
+        SteadyClock clock;
+        RecordingMessages messages;
+        StatusText status;
+        for (int round = 0; round < 2; ++round) {
+            QtSerialPort port;
+            port.setDevice(drive.portPath());
+            QVERIFY2(port.open(LineSettings{}), qPrintable(port.errorText()));
+            DriveLink link(port, clock, messages, status);
+            link.state().baudKilo = 38;
+            QVERIFY(QCoro::waitFor(link.readRegisters(1, 1, 1)).ok);
+        }
+        QVERIFY(messages.shown.isEmpty());
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    int status = 0;
+    {
+        SimulatedDriveOnLineTest test;
+        status |= QTest::qExec(&test, argc, argv);
+    }
+    {
+        SimulatedDriveLinkTest test;
+        status |= QTest::qExec(&test, argc, argv);
+    }
+    return status;
+}
+
+#include "test_simulated_drive_on_line.moc"
