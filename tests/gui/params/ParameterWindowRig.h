@@ -1,9 +1,9 @@
 #pragma once
 
 #include "FakeFileDialogs.h"
-#include "FakeParameterDrive.h"
 #include "FakeSerialPort.h"
 #include "RecordingMessages.h"
+#include "SimulatedDriveResponder.h"
 #include "VirtualClock.h"
 #include "link/DriveLink.h"
 #include "link/StatusText.h"
@@ -16,11 +16,12 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QPair>
 #include <QPushButton>
 #include <QTableView>
 
-// The parameter window on a fake port, with a fake drive behind it, in
-// virtual time.
+// The parameter window on a fake port, with the simulated drive behind it,
+// in virtual time.
 struct ParameterWindowRig {
     VirtualClock clock;
     FakeSerialPort port {clock};
@@ -29,7 +30,7 @@ struct ParameterWindowRig {
     DriveLink link {port, clock, messages, status};
     AppState appState;
     FakeFileDialogs dialogs;
-    FakeParameterDrive drive {port, clock};
+    SimulatedDriveResponder drive {port, clock};
     QPointer<ParameterWindow> window;
     std::unique_ptr<QMdiArea> mainArea;   // when the window sits in a sub-window frame
     QPointer<QMdiSubWindow> frame;
@@ -67,14 +68,33 @@ struct ParameterWindowRig {
         return !window || !window->isBusy();
     }
 
+    DriveModel &model() { return drive.model(); }
+    // The drive answers the next `count` requests normally, then ignores
+    // `drops` requests.
+    void answerThenDrop(int count, int drops)
+    {
+        drive.slave().faults().enqueue(Fault::pass().times(count));
+        drive.slave().faults().enqueue(Fault::drop().times(drops));
+    }
+
     // Registers of the requests on the wire with the given function code.
     QList<int> requestedRegisters(int function) const
     {
         QList<int> registers;
+        for (const auto &[reg, quantity] : requests(function))
+            registers << reg;
+        return registers;
+    }
+    // Register and value of every write request on the wire, in order.
+    QList<QPair<int, int>> writeRequests() const { return requests(6); }
+
+    QList<QPair<int, int>> requests(int function) const
+    {
+        QList<QPair<int, int>> list;
         for (const QByteArray &request : port.requests) {
             if (quint8(request[1]) == function)
-                registers << (quint8(request[2]) << 8 | quint8(request[3]));
+                list.append({quint8(request[2]) << 8 | quint8(request[3]), quint8(request[4]) << 8 | quint8(request[5])});
         }
-        return registers;
+        return list;
     }
 };

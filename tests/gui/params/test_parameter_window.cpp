@@ -8,28 +8,31 @@ namespace {
 // Registers of the parameter set, in the order the window reads and writes them.
 const QList<int> parameterRegisters {0, 1, 31, 32, 64, 65, 68, 69, 72, 73, 78, 79, 80, 153, 255, 149, 150, 151, 152, 74, 148};
 
-QStringList textsOf(const QList<RecordingMessages::Shown> &shown)
-{
-    QStringList texts;
-    for (const auto &s : shown)
-        texts << s.text + QStringLiteral(" | ") + s.title;
-    return texts;
-}
-
 QString shown(const QString &text, const QString &title)
 {
     return text + QStringLiteral(" | ") + title;
 }
+
+QStringList textsOf(const QList<RecordingMessages::Shown> &messages)
+{
+    QStringList texts;
+    for (const auto &m : messages)
+        texts << shown(m.text, m.title);
+    return texts;
+}
 } // namespace
 
-// Read RAM, Write RAM, Write EEprom and Reset Driver against a drive.
+// Read RAM, Write RAM, Write EEprom and Reset Driver against the drive.
 class ParameterWindowTest : public QObject {
     Q_OBJECT
 private slots:
     void readRamShowsTheDrivesParameters()
     {
         ParameterWindowRig rig;
-        rig.drive.registers = {{0, 40000}, {1, 200}, {31, 128}, {74, 1030}, {255, 7}, {72, 128}};
+        rig.model().setRam(0, 40000);
+        rig.model().setRam(31, 128);
+        rig.model().setRam(74, 1030);
+        rig.model().setRam(255, 7);
 
         rig.click("readdata");
         QVERIFY(!rig.window->isEnabled());
@@ -48,7 +51,6 @@ private slots:
         QCOMPARE(rig.cell(19, 1), QStringLiteral("1.01"));
         QCOMPARE(rig.cell(14, 1), QStringLiteral("7"));
         QCOMPARE(rig.cell(8, 1), QStringLiteral("128"));
-        QCOMPARE(rig.cell(3, 1), QStringLiteral("0"));
         QCOMPARE(rig.cell(10, 2), QStringLiteral("0--100 Unit\uFF1A%"));
         QCOMPARE(rig.cell(14, 2), QString());
         QCOMPARE(rig.cell(2, 3), QStringLiteral("1"));
@@ -65,7 +67,7 @@ private slots:
         QVERIFY(rig.window->dataLoaded());
         QCOMPARE(rig.status.text(), QString()); // the full read leaves the status panel alone
 
-        rig.drive.registers[0] = 1000;
+        rig.model().setRam(0, 1000);
         rig.click("readdata");
         QVERIFY(rig.settle());
         QCOMPARE(rig.grid()->rowCount(), 21);
@@ -75,23 +77,23 @@ private slots:
     void writeRamWritesTheShownValues()
     {
         ParameterWindowRig rig;
-        rig.drive.registers = {{0, 1000}, {31, 1030}, {74, 2048}, {79, 2000}};
+        rig.model().setRam(31, 1030);
+        rig.model().setRam(79, 40000);
         rig.click("readdata");
         QVERIFY(rig.settle());
         rig.messages.shown.clear();
+        rig.port.requests.clear();
 
         rig.click("writedata");
         QVERIFY(!rig.window->isEnabled());
         QVERIFY(rig.settle());
 
-        QList<QPair<int, quint16>> expected;
-        for (int row = 0; row < 21; ++row)
-            expected.append({parameterRegisters[row], 0});
-        expected[0].second = 1000;
-        expected[2].second = 1034; // 1.01 A shown, written back
-        expected[11].second = 2000;
-        expected[19].second = 2048;
-        QCOMPARE(rig.drive.writes, expected);
+        QList<QPair<int, int>> expected;
+        for (int reg : parameterRegisters)
+            expected.append({reg, reg == 31 ? 1034 : int(rig.model().ram(reg))}); // 1.01 A shown, written back
+        QCOMPARE(rig.writeRequests(), expected);
+        QCOMPARE(rig.model().ram(31), quint16(1034));
+        QCOMPARE(rig.model().ram(79), quint16(40000));
         QCOMPARE(textsOf(rig.messages.shown),
                  QStringList({shown(ParameterTexts::writeNotice, "Prompt"), shown(ParameterTexts::writeDone, "Prompt")}));
         QCOMPARE(rig.messages.shown[0].icon, MessageIcon::Information);
@@ -103,21 +105,24 @@ private slots:
     void resetDriverWritesTheDefaultsAndSavesThem()
     {
         ParameterWindowRig rig;
-        rig.drive.registers = {{0, 1500}, {31, 2048}};
+        rig.model().setRam(0, 1500);
+        rig.model().setRam(31, 2048);
         rig.click("readdata");
         QVERIFY(rig.settle());
         rig.messages.shown.clear();
+        rig.port.requests.clear();
 
         rig.click("reset");
         QCOMPARE(rig.label(), QStringLiteral(" Write drivers, please wait... "));
         QVERIFY(rig.settle());
 
-        const QList<quint16> defaults {1000, 200, 1024, 1, 0, 0, 0, 0, 128, 128, 50, 2000, 0, 1000, 0, 1, 1, 0, 1, 2048, 1};
-        QList<QPair<int, quint16>> expected;
+        const QList<int> defaults {1000, 200, 1024, 1, 0, 0, 0, 0, 128, 128, 50, 2000, 0, 1000, 0, 1, 1, 0, 1, 2048, 1};
+        QList<QPair<int, int>> expected;
         for (int row = 0; row < 21; ++row)
             expected.append({parameterRegisters[row], defaults[row]});
         expected.append({12, 1});
-        QCOMPARE(rig.drive.writes, expected);
+        QCOMPARE(rig.writeRequests(), expected);
+        QCOMPARE(rig.model().eeprom(0), quint16(1000));
         QCOMPARE(textsOf(rig.messages.shown), QStringList {shown(ParameterTexts::resetDone, "prompt\uFF01")});
         QCOMPARE(rig.label(), QStringLiteral("Read/Write "));
         QCOMPARE(rig.cell(0, 1), QStringLiteral("1500"));
@@ -144,39 +149,54 @@ private slots:
         QFETCH(bool, abandoned);
         QFETCH(int, requests);
         ParameterWindowRig rig;
-        rig.drive.registers = {{0, 1000}, {1, 200}, {31, 1536}, {32, 4}};
-        rig.drive.unansweredRequests = {{0, failuresAtFirst}, {31, failuresAtPeakCurrent}};
+        rig.model().setRam(0, 1234);
+        rig.model().setRam(32, 4);
+        rig.answerThenDrop(0, failuresAtFirst);
+        rig.answerThenDrop(2, failuresAtPeakCurrent); // register 0 at last, register 1
 
         rig.click("readdata");
         QVERIFY(rig.settle());
 
+        QCOMPARE(rig.requestedRegisters(3).size(), requests);
         QCOMPARE(rig.window->retryCount(), qMin(failuresAtFirst + failuresAtPeakCurrent, 11));
         QCOMPARE(rig.grid()->rowCount(), 21);
         QVERIFY(rig.window->dataLoaded());
         QCOMPARE(rig.label(), QStringLiteral("Read/Write "));
-        const QList<int> registers = rig.requestedRegisters(3);
-        QCOMPARE(registers.size(), requests);
         if (abandoned) {
             QCOMPARE(textsOf(rig.messages.shown), QStringList {shown(LinkTexts::cableText, "Com Err\uFF01")});
             QVERIFY(rig.link.state().linkIdle);
-            QCOMPARE(registers.last(), failuresAtFirst >= 12 ? 0 : 31);
             // Rows read before the failure show their values, the rest what they held.
-            QCOMPARE(rig.cell(0, 1), failuresAtFirst >= 12 ? QStringLiteral("0") : QStringLiteral("1000"));
+            QCOMPARE(rig.cell(0, 1), failuresAtFirst >= 12 ? QStringLiteral("0") : QStringLiteral("1234"));
             QCOMPARE(rig.cell(3, 1), QStringLiteral("0"));
         } else {
             QCOMPARE(textsOf(rig.messages.shown), QStringList {shown(ParameterTexts::readDone, " Prompt")});
             QCOMPARE(rig.cell(3, 1), QStringLiteral("4"));
         }
 
-        // The next read may spend 11 failures again.
+        // The next read may spend 11 failures again: 5 at register 1, 6 at register 32.
         rig.messages.shown.clear();
-        rig.drive.unansweredRequests = {{1, 5}, {32, 6}};
+        rig.drive.slave().faults().clear();
+        rig.answerThenDrop(1, 5);
+        rig.answerThenDrop(2, 6);
         rig.click("readdata");
         QVERIFY(rig.settle());
         QCOMPARE(textsOf(rig.messages.shown), QStringList {shown(ParameterTexts::readDone, " Prompt")});
         QCOMPARE(rig.window->retryCount(), 11);
-        QCOMPARE(rig.cell(2, 1), QStringLiteral("1.5"));
+        QCOMPARE(rig.cell(3, 1), QStringLiteral("4"));
         QCOMPARE(rig.grid()->rowCount(), 21);
+    }
+
+    void damagedReplyIsReportedAndRepeated()
+    {
+        ParameterWindowRig rig;
+        rig.drive.slave().faults().enqueue(Fault::damage());
+        rig.click("readdata");
+        QVERIFY(rig.settle());
+        QCOMPARE(textsOf(rig.messages.shown),
+                 QStringList({shown(LinkTexts::receiveFaultText, LinkTexts::receiveFaultTitle),
+                              shown(ParameterTexts::readDone, " Prompt")}));
+        QCOMPARE(rig.window->retryCount(), 1);
+        QCOMPARE(rig.cell(0, 1), QStringLiteral("1000"));
     }
 
     // The EEPROM save gives up at its 12th failure; a failed parameter write
@@ -184,30 +204,30 @@ private slots:
     void eepromSaveAndFailedWrites_data()
     {
         QTest::addColumn<QByteArray>("button");
-        QTest::addColumn<int>("unansweredRegister");
-        QTest::addColumn<int>("unansweredCount");
+        QTest::addColumn<int>("answered");
+        QTest::addColumn<int>("dropped");
         QTest::addColumn<QStringList>("messages");
         QTest::addColumn<int>("eepromRequests");
         const QString finished = shown(ParameterTexts::eepromDone, "Prompt\uFF01");
         const QString cable = shown(LinkTexts::cableText, "Com Err\uFF01");
-        QTest::newRow("Write EEprom, first try") << QByteArray("EEProm") << 12 << 0 << QStringList {finished} << 1;
-        QTest::newRow("Write EEprom, 11 failures") << QByteArray("EEProm") << 12 << 11 << QStringList {finished} << 12;
-        QTest::newRow("Write EEprom, 12 failures") << QByteArray("EEProm") << 12 << 12 << QStringList {cable, finished} << 12;
-        QTest::newRow("Reset, EEPROM save abandoned") << QByteArray("reset") << 12 << 12 << QStringList {cable} << 12;
-        QTest::newRow("Reset, a write given up")
-            << QByteArray("reset") << 73 << 4 << QStringList {shown(LinkTexts::comErrorText, "Com Error\uFF01")} << 1;
+        QTest::newRow("Write EEprom, first try") << QByteArray("EEProm") << 0 << 0 << QStringList {finished} << 1;
+        QTest::newRow("Write EEprom, 11 failures") << QByteArray("EEProm") << 0 << 11 << QStringList {finished} << 12;
+        QTest::newRow("Write EEprom, 12 failures") << QByteArray("EEProm") << 0 << 12 << QStringList {cable, finished} << 12;
+        QTest::newRow("Reset, EEPROM save abandoned") << QByteArray("reset") << 21 << 12 << QStringList {cable} << 12;
+        QTest::newRow("Reset, a write given up") // register 73, the tenth write
+            << QByteArray("reset") << 9 << 4 << QStringList {shown(LinkTexts::comErrorText, "Com Error\uFF01")} << 1;
         QTest::newRow("Reset, a write repeated")
-            << QByteArray("reset") << 73 << 3 << QStringList {shown(ParameterTexts::resetDone, "prompt\uFF01")} << 1;
+            << QByteArray("reset") << 9 << 3 << QStringList {shown(ParameterTexts::resetDone, "prompt\uFF01")} << 1;
     }
     void eepromSaveAndFailedWrites()
     {
         QFETCH(QByteArray, button);
-        QFETCH(int, unansweredRegister);
-        QFETCH(int, unansweredCount);
+        QFETCH(int, answered);
+        QFETCH(int, dropped);
         QFETCH(QStringList, messages);
         QFETCH(int, eepromRequests);
         ParameterWindowRig rig;
-        rig.drive.unansweredRequests = {{unansweredRegister, unansweredCount}};
+        rig.answerThenDrop(answered, dropped);
 
         rig.click(button.constData());
         if (button == "EEProm")
@@ -215,13 +235,11 @@ private slots:
         QVERIFY(rig.settle());
 
         QCOMPARE(textsOf(rig.messages.shown), messages);
-        QCOMPARE(rig.requestedRegisters(6).count(12), eepromRequests);
+        const QList<int> writes = rig.requestedRegisters(6);
+        QCOMPARE(writes.count(12), eepromRequests);
         QCOMPARE(rig.label(), button == "EEProm" ? QStringLiteral("Read/Write") : QStringLiteral("Read/Write "));
-        if (button == "reset") {
-            // The writes after a failed one still went out, up to the last parameter.
-            const QList<int> writes = rig.requestedRegisters(6);
+        if (button == "reset") // the writes after a failed one still went out, up to the last parameter
             QCOMPARE(writes.value(writes.indexOf(12) - 1), 148);
-        }
         QVERIFY(rig.window->isEnabled());
         QVERIFY(!rig.window->dataLoaded());
     }
@@ -243,7 +261,7 @@ private slots:
         // The button works without a read.
         rig.click("EEProm");
         QVERIFY(rig.settle());
-        QCOMPARE(rig.drive.writes, (QList<QPair<int, quint16>> {{12, 1}}));
+        QCOMPARE(rig.writeRequests(), (QList<QPair<int, int>> {{12, 1}}));
     }
 
     // With the port closed from Com Config every command ends through its

@@ -17,7 +17,6 @@ private slots:
     void closeWhileBusyWaitsForTheCommand()
     {
         ParameterWindowRig rig(ParameterWindowRig::InMainWindow);
-        rig.drive.registers = {{0, 1000}};
         rig.click("readdata");
         rig.clock.advance(20);
 

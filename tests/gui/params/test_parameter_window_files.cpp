@@ -38,7 +38,9 @@ private slots:
     {
         QTemporaryDir dir;
         ParameterWindowRig rig;
-        rig.drive.registers = {{0, 1000}, {1, 200}, {31, 1536}, {74, 1030}, {79, 40000}};
+        rig.model().setRam(31, 1536);
+        rig.model().setRam(74, 1030);
+        rig.model().setRam(79, 40000);
         rig.click("readdata");
         QVERIFY(rig.settle());
 
@@ -53,7 +55,7 @@ private slots:
         QVERIFY(saved.contains("\r\nresistance= 1.01 \r\n"));
         QCOMPARE(saved.count("\r\n"), 21);
 
-        rig.drive.registers = {};
+        rig.model().setRam(31, 0);
         rig.click("readdata");
         QVERIFY(rig.settle());
         QCOMPARE(rig.cell(2, 1), QStringLiteral("0"));
@@ -90,11 +92,11 @@ private slots:
 
         rig.click("writedata");
         QVERIFY(rig.settle());
-        QCOMPARE(rig.drive.registers.value(0), quint16(2));    // 1.5 to a plain register, tie to even
-        QCOMPARE(rig.drive.registers.value(31), quint16(512)); // 0.5 A
-        QCOMPARE(rig.drive.registers.value(148), quint16(20));
+        QCOMPARE(rig.model().ram(0), quint16(2));    // 1.5 to a plain register, tie to even
+        QCOMPARE(rig.model().ram(31), quint16(512)); // 0.5 A
+        QCOMPARE(rig.model().ram(148), quint16(20));
 
-        rig.drive.registers[0] = 1234;
+        rig.model().setRam(0, 1234);
         rig.click("readdata");
         QVERIFY(rig.settle());
         QCOMPARE(rig.cell(0, 0), QStringLiteral("PeakCurrent"));
@@ -209,9 +211,9 @@ private slots:
         rig.toolbar(1);
         rig.click("writedata");
         QVERIFY(rig.settle());
-        QCOMPARE(rig.drive.writes.size(), 21);
-        QCOMPARE(rig.drive.registers.value(0), quint16(65535));
-        QCOMPARE(rig.drive.registers.value(74), quint16(65526));
+        QCOMPARE(rig.writeRequests().size(), 21);
+        QCOMPARE(rig.model().ram(0), quint16(65535));
+        QCOMPARE(rig.model().ram(74), quint16(65526));
     }
 };
 

@@ -1,0 +1,105 @@
+#include "RecordingMessages.h"
+#include "SimulatedDrive.h"
+#include "link/DriveLink.h"
+#include "link/QtSerialPort.h"
+#include "link/StatusText.h"
+#include "link/SteadyClock.h"
+#include "params/ParameterSet.h"
+#include "params/ParameterTexts.h"
+#include "params/gui/ParameterWindow.h"
+#include "shell/AppState.h"
+#include "shell/FileDialogs.h"
+
+#include <QAbstractItemModel>
+#include <QCoroTask>
+#include <QTableView>
+#include <QTest>
+
+namespace {
+class NoFileDialogs final : public FileDialogs {
+public:
+    QCoro::Task<QString> openFile(QWidget *, QString, QString) override { co_return QString(); }
+    QCoro::Task<QString> saveFile(QWidget *, QString, QString) override { co_return QString(); }
+};
+} // namespace
+
+// The parameter window with the real serial port against the simulated drive
+// on a pseudo-terminal, in real time.
+class ParametersOnLineTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        m_drive = std::make_unique<SimulatedDrive>();
+        QVERIFY2(m_drive->start(), qPrintable(m_drive->errorText()));
+        m_port = std::make_unique<QtSerialPort>();
+        m_port->setDevice(m_drive->portPath());
+        QVERIFY2(m_port->open(LineSettings {}), qPrintable(m_port->errorText()));
+        m_link = std::make_unique<DriveLink>(*m_port, m_clock, m_messages, m_status);
+        m_link->state().baudKilo = 38;
+        m_window = std::make_unique<ParameterWindow>(*m_link, m_appState, m_messages, m_dialogs);
+        m_messages.shown.clear();
+    }
+    void cleanup()
+    {
+        m_window.reset();
+        m_link.reset();
+        m_port.reset();
+        m_drive.reset();
+    }
+
+    void readAndWriteBack()
+    {
+        DriveModel &model = m_drive->model();
+        model.setRam(31, 128);
+        model.setRam(79, 40000);
+        QCoro::waitFor(m_window->readRam());
+        QCOMPARE(cell(2), QStringLiteral("0.12"));
+        QCOMPARE(cell(11), QStringLiteral("40000"));
+        QCOMPARE(cell(0), QStringLiteral("1000"));
+        QCOMPARE(m_messages.texts(), QStringList {ParameterTexts::readDone});
+
+        model.setRam(31, 1030);
+        QCoro::waitFor(m_window->readRam());
+        QCOMPARE(cell(2), QStringLiteral("1.01"));
+        QCoro::waitFor(m_window->writeRam());
+        QCOMPARE(model.ram(31), quint16(1034));
+        QCOMPARE(model.ram(79), quint16(40000));
+        QCOMPARE(m_messages.texts().last(), ParameterTexts::writeDone);
+        QCOMPARE(m_messages.shown.size(), 4);
+    }
+
+    void resetDriverRestoresTheDefaults()
+    {
+        DriveModel &model = m_drive->model();
+        for (const ParameterInfo &parameter : parameterSet())
+            model.setRam(parameter.reg, 7);
+        QCoro::waitFor(m_window->resetDriver());
+        QCOMPARE(m_messages.texts(), QStringList {ParameterTexts::resetDone});
+        for (const ParameterInfo &parameter : parameterSet()) {
+            const quint16 expected = *parameter.registerWord(parameter.defaultValue);
+            QCOMPARE(model.ram(parameter.reg), expected);
+            QCOMPARE(model.eeprom(parameter.reg), expected);
+        }
+    }
+
+private:
+    QString cell(int row) const
+    {
+        const auto *grid = m_window->findChild<QTableView *>(QStringLiteral("MSFlexGrid1"));
+        return grid->model()->index(row, 1).data().toString();
+    }
+
+    SteadyClock m_clock;
+    RecordingMessages m_messages;
+    StatusText m_status;
+    AppState m_appState;
+    NoFileDialogs m_dialogs;
+    std::unique_ptr<SimulatedDrive> m_drive;
+    std::unique_ptr<QtSerialPort> m_port;
+    std::unique_ptr<DriveLink> m_link;
+    std::unique_ptr<ParameterWindow> m_window;
+};
+
+QTEST_MAIN(ParametersOnLineTest)
+#include "test_parameters_on_line.moc"
