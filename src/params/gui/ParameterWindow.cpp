@@ -51,7 +51,8 @@ void ParameterWindow::buildControls()
     m_toolbar->setObjectName(QStringLiteral("Toolbar1"));
     m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     m_toolbar->setMovable(false);
-    m_toolbar->setGeometry(0, 0, width(), twips(555));
+    m_toolbar->setIconSize(QSize(16, 16)); // picture and caption share a 555-twip bar
+
     const struct {
         QString text;
         QStyle::StandardPixmap icon;
@@ -69,6 +70,7 @@ void ParameterWindow::buildControls()
         action->setObjectName(QStringLiteral("Toolbar1Button%1").arg(++number));
         connect(action, &QAction::triggered, this, [this, number] { toolbarClicked(number); });
     }
+    m_toolbar->setGeometry(0, 0, width(), qMax(twips(555), m_toolbar->sizeHint().height()));
 
     m_label = new QLabel(ParameterTexts::restAfterRead, this);
     m_label->setObjectName(QStringLiteral("Label1"));
@@ -89,6 +91,8 @@ void ParameterWindow::buildControls()
     m_grid->setGeometry(twipsRect(120, 840, 6135, 4335));
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->verticalHeader()->hide(); // the grid's fixed first column has no width
+    m_grid->verticalHeader()->setDefaultSectionSize(qMax(twips(240), m_grid->fontMetrics().height() + 4));
+    m_grid->setWordWrap(false);
     m_grid->setModel(m_table->model());
     applyColumnWidths();
 
