@@ -1,0 +1,76 @@
+#include "link/DriveLink.h"
+#include "link/PortMap.h"
+#include "link/QtSerialPort.h"
+#include "link/StatusText.h"
+#include "link/SteadyClock.h"
+#include "shell/AppState.h"
+#include "shell/MainWindow.h"
+#include "shell/MessageBoxes.h"
+#include "shell/QtFileDialogs.h"
+#include "shell/ToolbarPictures.h"
+
+#include "SimulatedDrive.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tunevo"));
+    QApplication::setApplicationVersion(QStringLiteral(TUNEVO_VERSION));
+    QApplication::setWindowIcon(ToolbarPictures::forButton(3));
+
+    QCommandLineParser options;
+    options.setApplicationDescription(QStringLiteral("Tunes and configures the TK730 digital stepper drive."));
+    options.addHelpOption();
+    options.addVersionOption();
+    const QCommandLineOption comOption(QStringLiteral("com"),
+                                       QStringLiteral("Maps COM<N> (1-12) to a serial device; may be repeated."),
+                                       QStringLiteral("N=DEVICE"));
+    const QCommandLineOption simulateOption(QStringLiteral("simulate"),
+                                            QStringLiteral("Maps COM1 to a simulated drive built into the program."));
+    options.addOption(comOption);
+    options.addOption(simulateOption);
+    options.process(app);
+
+    PortMap ports = PortMap::fromSystem();
+    for (const QString &mapping : options.values(comOption)) {
+        QString error;
+        if (!ports.applyOption(mapping, &error)) {
+            std::fprintf(stderr, "tunevo: --com: %s\n", qUtf8Printable(error));
+            return 2;
+        }
+    }
+
+    SimulatedDrive *simulatedDrive = nullptr;
+    if (options.isSet(simulateOption)) {
+        simulatedDrive = new SimulatedDrive(&app);
+        if (!simulatedDrive->start()) {
+            std::fprintf(stderr, "tunevo: cannot start the simulated drive: %s\n",
+                         qUtf8Printable(simulatedDrive->errorText()));
+            return 1;
+        }
+        ports.setDevice(1, simulatedDrive->portPath());
+    }
+
+    SteadyClock clock;
+    StatusText status;
+    AppState appState;
+    MessageBoxes messages;
+    QtFileDialogs fileDialogs;
+    auto *port = new QtSerialPort; // the main window becomes its parent
+    DriveLink link(*port, clock, messages, status);
+
+    MainWindow mainWindow(link, appState, status, messages, ports);
+    messages.setParentWindow(&mainWindow);
+    // Drive windows register here as they join the program, e.g.
+    // mainWindow.setDriveWindowFactory(AppState::Parameters, [&](QWidget *parent) { return ...; });
+    // Until then placeholders stand in for them.
+    Q_UNUSED(fileDialogs); // for the parameter window's file commands
+
+    mainWindow.showAtStart();
+    return app.exec();
+}

@@ -1,0 +1,246 @@
+#include "link/gui/ComConfigWindow.h"
+
+#include "link/DriveLink.h"
+#include "link/Messages.h"
+#include "link/PortMap.h"
+#include "link/SerialPort.h"
+#include "link/gui/SerialLinkPicture.h"
+#include "shell/Twips.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+
+namespace {
+const QString notFoundText = QStringLiteral("Com Not found! Please confirm connection and reconnect!");
+const QString notFoundTitle = QStringLiteral("Com Err!");
+const QString openCaption = QStringLiteral("Open");
+const QString closeCaption = QStringLiteral("Close");
+const QString lineFormat = QStringLiteral(",n,8,2");
+
+// The leading decimal number of a text ("38400,n,8,2" gives 38400), 0 if none.
+int leadingNumber(const QString &text)
+{
+    int value = 0;
+    for (const QChar c : text) {
+        if (!c.isDigit() || value > 100000000)
+            break;
+        value = value * 10 + c.digitValue();
+    }
+    return value;
+}
+
+// One read of register 0 with a single attempt; receiveFrame's own waiting
+// passes give the drive its time, and nothing goes to the status panel.
+TransactionSpec probeSpec()
+{
+    TransactionSpec spec;
+    spec.address = 1;
+    spec.function = 3;
+    spec.reg = 0;
+    spec.quantity = 1;
+    spec.attempts = 1;
+    spec.wait = ReplyWait::noWait();
+    spec.waitAgainOnSuccess = false;
+    spec.idleOnGiveUp = false;
+    return spec;
+}
+} // namespace
+
+ComConfigWindow::ComConfigWindow(DriveLink &link, Messages &messages, const PortMap &ports, QWidget *parent)
+    : QWidget(parent)
+    , m_link(link)
+    , m_messages(messages)
+    , m_ports(ports)
+{
+    setObjectName(QStringLiteral("Form2"));
+    setWindowTitle(QStringLiteral("Com Config"));
+    resize(twipsSize(4950, 4380));
+    move(twipsPoint(4500, 1500));
+
+    auto *image = new QLabel(this);
+    image->setObjectName(QStringLiteral("Image1"));
+    image->setGeometry(twipsRect(0, 0, 4950, 1320));
+    image->setScaledContents(true);
+    image->setPixmap(serialLinkPicture(image->size() * 2));
+    image->setAccessibleName(tr("Serial connection to the drive"));
+
+    auto *frame = new QGroupBox(QStringLiteral("Com Config"), this);
+    frame->setObjectName(QStringLiteral("Frame1"));
+    frame->setGeometry(twipsRect(240, 1500, 4470, 2640));
+
+    auto *portLabel = new QLabel(QStringLiteral("Serial Port:"), frame);
+    portLabel->setObjectName(QStringLiteral("Label1(0)"));
+    portLabel->setGeometry(twipsRect(240, 540, 1260, 330));
+
+    m_portList = new QComboBox(frame);
+    m_portList->setObjectName(QStringLiteral("combo1(0)"));
+    m_portList->setGeometry(twipsRect(1560, 480, 1140, 405));
+    for (int n = 1; n <= PortMap::portCount; ++n)
+        m_portList->addItem(QStringLiteral("COM%1").arg(n), n);
+    portLabel->setBuddy(m_portList);
+
+    m_device = new QLabel(frame);
+    m_device->setObjectName(QStringLiteral("portDevice"));
+    m_device->setGeometry(twipsRect(2820, 540, 1560, 330));
+    m_device->setAccessibleName(tr("Device of the serial port"));
+
+    auto *baudLabel = new QLabel(QStringLiteral("Baud   Rate:"), frame);
+    baudLabel->setObjectName(QStringLiteral("Label1(1)"));
+    baudLabel->setGeometry(twipsRect(240, 1200, 1260, 330));
+
+    m_baudList = new QComboBox(frame);
+    m_baudList->setObjectName(QStringLiteral("combo1(1)"));
+    m_baudList->setGeometry(twipsRect(1560, 1140, 1140, 405));
+    for (int baud : {9600, 19200, 38400})
+        m_baudList->addItem(QString::number(baud), baud);
+    baudLabel->setBuddy(m_baudList);
+
+    m_openPort = new QPushButton(openCaption, frame);
+    m_openPort->setObjectName(QStringLiteral("openPort"));
+    m_openPort->setGeometry(twipsRect(2820, 1860, 1440, 480));
+
+    connect(m_portList, &QComboBox::currentIndexChanged, this, &ComConfigWindow::selectPort);
+    connect(m_baudList, &QComboBox::currentIndexChanged, this, &ComConfigWindow::selectBaudRate);
+    connect(m_openPort, &QPushButton::clicked, this, [this] { openOrClosePort(); });
+
+    SerialPort &port = m_link.port();
+    // A pulled adapter closes the port by itself; the window follows.
+    connect(&port, &SerialPort::vanished, this, [this] {
+        if (!m_busy)
+            showPortClosed();
+    });
+
+    // Loading: COM1 at 38400 bit/s; the line speed cannot be changed.
+    m_portList->setCurrentIndex(-1);
+    m_portList->setCurrentIndex(0);
+    m_baudList->setCurrentIndex(-1);
+    m_baudList->setCurrentIndex(2);
+    m_baudList->setEnabled(false);
+    if (port.isOpen())
+        showPortOpen();
+    else
+        showPortClosed();
+}
+
+void ComConfigWindow::selectPort(int index)
+{
+    if (index < 0)
+        return;
+    m_portNumber = m_portList->itemData(index).toInt();
+    showDevice();
+}
+
+void ComConfigWindow::selectBaudRate(int index)
+{
+    if (index < 0)
+        return;
+    m_portSettings = m_baudList->itemText(index) + lineFormat;
+}
+
+void ComConfigWindow::showDevice()
+{
+    const QString device = m_ports.device(m_portNumber);
+    const QString shown = device.isEmpty() ? tr("not present") : device;
+    m_device->setText(m_device->fontMetrics().elidedText(shown, Qt::ElideMiddle, m_device->width()));
+    m_device->setToolTip(shown);
+    m_device->setAccessibleDescription(shown);
+}
+
+void ComConfigWindow::showPortClosed()
+{
+    m_openPort->setText(openCaption);
+    m_portList->setEnabled(true);
+}
+
+void ComConfigWindow::showPortOpen()
+{
+    m_openPort->setText(closeCaption);
+    m_portList->setEnabled(false);
+}
+
+QCoro::Task<> ComConfigWindow::openOrClosePort()
+{
+    m_openPort->setEnabled(false);
+    SerialPort &port = m_link.port();
+    if (port.isOpen()) {
+        port.close();
+        showPortClosed();
+        m_openPort->setEnabled(true);
+        co_return;
+    }
+    co_await openAndProbe();
+}
+
+QCoro::Task<> ComConfigWindow::openAndProbe()
+{
+    m_busy = true;
+    // The window may go while the probe runs (only when the program ends);
+    // everything needed afterwards is taken now.
+    QPointer<ComConfigWindow> self(this);
+    DriveLink &link = m_link;
+    Messages &messages = m_messages;
+    SerialPort &port = link.port();
+
+    const QString device = m_ports.device(m_portNumber);
+    const int baudRate = leadingNumber(m_portSettings);
+    link.state().baudKilo = qint16(baudRate / 1000);
+
+    bool drivePresent = false;
+    if (device.isEmpty()) {
+        qWarning("COM%d is not mapped to a serial device", m_portNumber);
+    } else {
+        port.setDevice(device);
+        LineSettings settings;
+        settings.baudRate = baudRate;
+        if (!port.open(settings)) {
+            qWarning("Cannot open %s: %s", qUtf8Printable(device), qUtf8Printable(port.errorText()));
+        } else {
+            const TransactionResult probe = co_await link.transact(probeSpec());
+            // A late or damaged reply still shows that a drive is there.
+            drivePresent = probe.commErrors <= 10 && port.isOpen();
+            if (!drivePresent)
+                port.close();
+        }
+    }
+
+    if (!drivePresent) {
+        co_await messages.show(notFoundText, notFoundTitle, MessageIcon::Warning);
+        if (!self)
+            co_return;
+        showPortClosed();
+        endBusy();
+        co_return;
+    }
+    if (!self)
+        co_return;
+    emit driveFound();
+    showPortOpen();
+    hide();
+    endBusy();
+}
+
+void ComConfigWindow::endBusy()
+{
+    m_busy = false;
+    m_openPort->setEnabled(true);
+    if (m_closeWhenIdle) {
+        m_closeWhenIdle = false;
+        close();
+    }
+}
+
+void ComConfigWindow::closeEvent(QCloseEvent *event)
+{
+    // A port half-way through its probe is neither open nor closed yet; the
+    // window goes once the probe has decided.
+    if (m_busy) {
+        m_closeWhenIdle = true;
+        event->ignore();
+        return;
+    }
+    event->accept();
+}

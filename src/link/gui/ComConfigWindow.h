@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QWidget>
+
+class DriveLink;
+class Messages;
+class PortMap;
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+// "Com Config" (Form2): the user chooses the serial port and opens or closes
+// it. Opening probes the drive with a one-register read; only a port with a
+// drive behind it stays open.
+class ComConfigWindow final : public QWidget {
+    Q_OBJECT
+public:
+    ComConfigWindow(DriveLink &link, Messages &messages, const PortMap &ports, QWidget *parent = nullptr);
+
+    int portNumber() const { return m_portNumber; }
+    QString portSettings() const { return m_portSettings; }
+    // True while a port is being opened and probed; a close waits for the end.
+    bool isBusy() const { return m_busy; }
+
+signals:
+    // A drive answered the probe: the drive windows may be opened.
+    void driveFound();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void selectPort(int index);
+    void selectBaudRate(int index);
+    void showDevice();
+    void showPortClosed();
+    void showPortOpen();
+    QCoro::Task<> openOrClosePort();
+    QCoro::Task<> openAndProbe();
+    void endBusy();
+
+    DriveLink &m_link;
+    Messages &m_messages;
+    const PortMap &m_ports;
+
+    int m_portNumber = 1;
+    QString m_portSettings;
+    bool m_busy = false;
+    bool m_closeWhenIdle = false;
+
+    QComboBox *m_portList;
+    QComboBox *m_baudList;
+    QLabel *m_device;
+    QPushButton *m_openPort;
+};

@@ -1,0 +1,97 @@
+#include "shell/ChildWindowFrame.h"
+
+#include <QEvent>
+#include <QMdiArea>
+#include <QMouseEvent>
+
+ChildWindowFrame::ChildWindowFrame(QWidget *content, Placement placement, QWidget *parent)
+    : QMdiSubWindow(parent)
+    , m_content(content)
+    , m_placement(placement)
+    , m_placedAt(content->pos())
+{
+    setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint);
+    setAttribute(Qt::WA_DeleteOnClose);
+    // Every opening of a child window loads it afresh.
+    content->setAttribute(Qt::WA_DeleteOnClose);
+
+    const QSize contentSize = content->size();
+    content->setFixedSize(contentSize);
+    setWidget(content);
+    setWindowTitle(content->windowTitle());
+    setWindowIcon(content->windowIcon());
+
+    if (m_placement == Placement::Pinned)
+        setSystemMenu(nullptr);
+
+    content->installEventFilter(this);
+    m_contentGone = connect(content, &QObject::destroyed, this, [this] {
+        hide();
+        deleteLater();
+    });
+}
+
+ChildWindowFrame::~ChildWindowFrame()
+{
+    // The content dies with the frame; it must not call back into a frame being destroyed.
+    disconnect(m_contentGone);
+    if (m_content)
+        m_content->removeEventFilter(this);
+}
+
+void ChildWindowFrame::placeIn(QMdiArea *area)
+{
+    area->addSubWindow(this);
+    // Only inside the area does the frame know its border and title bar.
+    const QMargins border = contentsMargins();
+    setFixedSize(m_content->size().grownBy(border));
+    move(m_placedAt);
+}
+
+void ChildWindowFrame::showContent()
+{
+    if (m_content)
+        m_content->show();
+    show();
+    raise();
+    if (auto *area = mdiArea())
+        area->setActiveSubWindow(this);
+}
+
+bool ChildWindowFrame::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_content) {
+        switch (event->type()) {
+        case QEvent::HideToParent:
+            hide();
+            break;
+        case QEvent::ShowToParent:
+            show();
+            break;
+        case QEvent::WindowTitleChange:
+            setWindowTitle(m_content->windowTitle());
+            break;
+        default:
+            break;
+        }
+    }
+    return QMdiSubWindow::eventFilter(watched, event);
+}
+
+void ChildWindowFrame::moveEvent(QMoveEvent *event)
+{
+    QMdiSubWindow::moveEvent(event);
+    if (m_placement == Placement::Pinned && pos() != m_placedAt)
+        move(m_placedAt);
+}
+
+void ChildWindowFrame::mouseMoveEvent(QMouseEvent *event)
+{
+    // A pinned window cannot be dragged by its title bar.
+    if (m_placement == Placement::Pinned && event->buttons() != Qt::NoButton) {
+        event->accept();
+        return;
+    }
+    QMdiSubWindow::mouseMoveEvent(event);
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QMdiSubWindow>
+#include <QPointer>
+
+// The frame of a child window inside the main window: a fixed border with a
+// close box only, sized to its content and placed where the content put
+// itself (its pos() when the frame is made). The frame follows its content:
+// content that hides itself hides the frame, content that closes or is
+// deleted takes the frame with it.
+class ChildWindowFrame final : public QMdiSubWindow {
+    Q_OBJECT
+public:
+    enum class Placement { Movable, Pinned };
+
+    explicit ChildWindowFrame(QWidget *content, Placement placement = Placement::Movable, QWidget *parent = nullptr);
+    ~ChildWindowFrame() override;
+
+    QWidget *content() const { return m_content; }
+
+    // Adds the frame to the client area, sized to its content and at the
+    // content's chosen place (the area would otherwise pick a place itself).
+    void placeIn(QMdiArea *area);
+
+    // Shows the frame with its content and makes it the active window.
+    void showContent();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+
+private:
+    QPointer<QWidget> m_content;
+    Placement m_placement;
+    QPoint m_placedAt;
+    QMetaObject::Connection m_contentGone;
+};

@@ -1,0 +1,14 @@
+#pragma once
+
+struct AppState;
+
+// Only one drive window is open at a time. childOpen guards the rule;
+// windowOpen(n) lets a command for the already open window do nothing.
+enum class DriveWindowDecision {
+    Show,            // childOpen has been set: show the window
+    PortNotOpen,     // "Please configure COM first!"
+    OtherWindowOpen, // "Please shut down the other window first!"
+    AlreadyOpen,     // the window is the open one: nothing happens
+};
+
+DriveWindowDecision applyDriveWindowRule(AppState &state, bool portOpen, int window);

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QStatusBar>
+
+#include <array>
+
+class QLabel;
+class QTimer;
+class StatusText;
+
+// StatusBar1: nine panels, left to right "Status:", the link status, two
+// empty panels, the maker's company name, "Date:", the date, "Time:", the time.
+// Date and time are kept current once a second.
+class MainStatusBar final : public QStatusBar {
+    Q_OBJECT
+public:
+    explicit MainStatusBar(StatusText &status, QWidget *parent = nullptr);
+
+    // Panels are numbered 1-9 from the left.
+    QLabel *panel(int number) const;
+
+private:
+    void showDateAndTime();
+
+    std::array<QLabel *, 9> m_panels {};
+    QTimer *m_clockTimer;
+};

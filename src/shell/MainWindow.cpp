@@ -1,0 +1,250 @@
+#include "shell/MainWindow.h"
+
+#include "link/DriveLink.h"
+#include "link/Messages.h"
+#include "link/SerialPort.h"
+#include "link/gui/ComConfigWindow.h"
+#include "shell/AppState.h"
+#include "shell/ChildWindowFrame.h"
+#include "shell/ContactWindow.h"
+#include "shell/DriveWindowRule.h"
+#include "shell/MainStatusBar.h"
+#include "shell/PlaceholderDriveWindow.h"
+#include "shell/ProductInfoWindow.h"
+#include "shell/ShellTexts.h"
+#include "shell/ToolbarPictures.h"
+#include "shell/WorkspaceBackground.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QScreen>
+#include <QToolBar>
+
+namespace {
+constexpr int firstDriveButton = 2;
+constexpr int lastDriveButton = 5;
+} // namespace
+
+MainWindow::MainWindow(DriveLink &link, AppState &appState, StatusText &status, Messages &messages,
+                       const PortMap &ports, QWidget *parent)
+    : QMainWindow(parent)
+    , m_link(link)
+    , m_port(link.port())
+    , m_appState(appState)
+    , m_messages(messages)
+    , m_ports(ports)
+    , m_clientArea(new QMdiArea(this))
+    , m_background(new WorkspaceBackground(m_clientArea))
+    , m_statusBar(new MainStatusBar(status, this))
+{
+    setObjectName(QStringLiteral("MDIForm1"));
+    setWindowTitle(ShellTexts::mainCaption);
+    m_port.setParent(this);
+
+    m_clientArea->setObjectName(QStringLiteral("clientArea"));
+    m_clientArea->setAccessibleName(tr("Windows"));
+    setCentralWidget(m_clientArea);
+    setStatusBar(m_statusBar);
+    buildMenus();
+    buildToolbar();
+
+    m_appState = AppState {};
+    setDriveButtonsEnabled(false);
+
+    // Buttons 2-5 are enabled only while a probed drive sits behind the open
+    // port; however the port closes (Close, a failed probe, a pulled adapter),
+    // they follow.
+    connect(&m_port, &SerialPort::openChanged, this, [this](bool open) {
+        if (!open)
+            setDriveButtonsEnabled(false);
+    });
+
+    loadBackground(QCoreApplication::applicationDirPath() + QStringLiteral("/en.bmp"));
+}
+
+void MainWindow::buildMenus()
+{
+    const auto addCommand = [this](QMenu *menu, const QString &name, const QString &text, auto slot) {
+        auto *action = menu->addAction(text);
+        action->setObjectName(name);
+        connect(action, &QAction::triggered, this, slot);
+        return action;
+    };
+
+    QMenu *option = menuBar()->addMenu(ShellTexts::optionMenu);
+    option->setObjectName(QStringLiteral("option"));
+    addCommand(option, QStringLiteral("comConfiguration"), ShellTexts::comConfiguration, [this] { showComConfig(); });
+    addCommand(option, QStringLiteral("displaypara"), ShellTexts::readWriteParameters,
+               [this] { openDriveWindowByRule(AppState::Parameters); });
+    addCommand(option, QStringLiteral("exitProgram"), ShellTexts::exitCommand, [this] { close(); });
+
+    QMenu *tuning = menuBar()->addMenu(ShellTexts::tuningMenu);
+    tuning->setObjectName(QStringLiteral("tuning"));
+    addCommand(tuning, QStringLiteral("currentLoop"), ShellTexts::currentLoop,
+               [this] { openDriveWindowByRule(AppState::CurrentLoop); });
+    addCommand(tuning, QStringLiteral("systemConfig"), ShellTexts::systemConfig,
+               [this] { openDriveWindowByRule(AppState::SystemConfig); });
+
+    QAction *errorTrace = menuBar()->addAction(ShellTexts::errorTraceMenu);
+    errorTrace->setObjectName(QStringLiteral("errorTrace"));
+    connect(errorTrace, &QAction::triggered, this, [this] { openDriveWindowByRule(AppState::ErrorTrace); });
+
+    QMenu *about = menuBar()->addMenu(ShellTexts::aboutMenu);
+    about->setObjectName(QStringLiteral("about"));
+    addCommand(about, QStringLiteral("productInfo"), ShellTexts::productInformation, [this] { showProductInformation(); });
+    addCommand(about, QStringLiteral("contactUs"), ShellTexts::contactUs, [this] { showContact(); });
+}
+
+void MainWindow::buildToolbar()
+{
+    m_toolbar = addToolBar(QStringLiteral("Toolbar1"));
+    m_toolbar->setObjectName(QStringLiteral("Toolbar1"));
+    m_toolbar->setMovable(false);
+    m_toolbar->setFloatable(false);
+    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m_toolbar->setIconSize(QSize(32, 32));
+
+    const std::array<QString, 9> captions {QString(),
+                                           ShellTexts::comConfiguration,
+                                           ShellTexts::readWriteParameters,
+                                           ShellTexts::currentLoop,
+                                           ShellTexts::systemConfig,
+                                           ShellTexts::errorTrace,
+                                           ShellTexts::contactUs,
+                                           ShellTexts::productInformation,
+                                           ShellTexts::exitCommand};
+    const std::array<std::function<void()>, 9> commands {
+        nullptr,
+        [this] { showComConfig(); },
+        // Button 2 shows the parameter window at once: no port test, no rule.
+        [this] { showDriveWindow(AppState::Parameters); },
+        [this] { openDriveWindowByRule(AppState::CurrentLoop); },
+        [this] { openDriveWindowByRule(AppState::SystemConfig); },
+        [this] { openDriveWindowByRule(AppState::ErrorTrace); },
+        [this] { showContact(); },
+        [this] { showProductInformation(); },
+        [this] { close(); },
+    };
+    for (int button = 1; button <= 8; ++button) {
+        auto *action = m_toolbar->addAction(ToolbarPictures::forButton(button), captions[button]);
+        action->setObjectName(QStringLiteral("Button(%1)").arg(button));
+        // The caption under the picture is shown as it stands, trailing blank included.
+        action->setIconText(captions[button]);
+        action->setToolTip(captions[button].trimmed());
+        connect(action, &QAction::triggered, this, commands[button]);
+        m_buttons[button] = action;
+    }
+}
+
+void MainWindow::setDriveButtonsEnabled(bool enabled)
+{
+    for (int button = firstDriveButton; button <= lastDriveButton; ++button)
+        m_buttons[button]->setEnabled(enabled);
+}
+
+void MainWindow::setDriveWindowFactory(int window, DriveWindowFactory factory)
+{
+    m_factories[window] = std::move(factory);
+}
+
+bool MainWindow::loadBackground(const QString &file)
+{
+    return m_background->load(file);
+}
+
+void MainWindow::showAtStart()
+{
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry());
+    showMaximized();
+}
+
+ChildWindowFrame *MainWindow::addChild(QWidget *content, bool pinned)
+{
+    auto *frame = new ChildWindowFrame(content, pinned ? ChildWindowFrame::Placement::Pinned
+                                                       : ChildWindowFrame::Placement::Movable);
+    frame->placeIn(m_clientArea);
+    return frame;
+}
+
+void MainWindow::showComConfig()
+{
+    if (!m_comConfig) {
+        auto *window = new ComConfigWindow(m_link, m_messages, m_ports, this);
+        connect(window, &ComConfigWindow::driveFound, this, [this] {
+            m_buttons[1]->setEnabled(true);
+            setDriveButtonsEnabled(true);
+        });
+        m_comConfig = addChild(window, false);
+    }
+    m_comConfig->showContent();
+}
+
+QCoro::Task<> MainWindow::openDriveWindowByRule(int window)
+{
+    switch (applyDriveWindowRule(m_appState, m_port.isOpen(), window)) {
+    case DriveWindowDecision::Show:
+        showDriveWindow(window);
+        break;
+    case DriveWindowDecision::PortNotOpen:
+        co_await m_messages.show(ShellTexts::configureComFirst, ShellTexts::configureComFirstTitle);
+        break;
+    case DriveWindowDecision::OtherWindowOpen:
+        co_await m_messages.show(ShellTexts::closeOtherWindowFirst, ShellTexts::closeOtherWindowFirstTitle);
+        break;
+    case DriveWindowDecision::AlreadyOpen:
+        break;
+    }
+}
+
+QWidget *MainWindow::makeDriveWindow(int window)
+{
+    const auto factory = m_factories.find(window);
+    if (factory != m_factories.end() && factory->second)
+        return factory->second(this);
+    return new PlaceholderDriveWindow(window, m_appState, this);
+}
+
+void MainWindow::showDriveWindow(int window)
+{
+    QPointer<ChildWindowFrame> &frame = m_driveWindows[window];
+    if (!frame)
+        frame = addChild(makeDriveWindow(window), false);
+    frame->showContent();
+}
+
+void MainWindow::showProductInformation()
+{
+    if (!m_productInformation)
+        m_productInformation = addChild(new ProductInfoWindow(this), true);
+    m_productInformation->showContent();
+}
+
+void MainWindow::showContact()
+{
+    if (!m_contact)
+        m_contact = addChild(new ContactWindow(this), true);
+    m_contact->showContent();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    // Every child runs its own close handling first; one that refuses keeps
+    // the program running.
+    QList<QPointer<QMdiSubWindow>> children;
+    for (QMdiSubWindow *child : m_clientArea->subWindowList())
+        children << child;
+    for (const QPointer<QMdiSubWindow> &child : children) {
+        if (child && !child->close()) {
+            event->ignore();
+            return;
+        }
+    }
+    m_port.close();
+    event->accept();
+}

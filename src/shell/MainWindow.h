@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QMainWindow>
+#include <QPointer>
+
+#include <array>
+#include <functional>
+#include <map>
+
+class ChildWindowFrame;
+class DriveLink;
+class MainStatusBar;
+class Messages;
+class PortMap;
+class QAction;
+class QMdiArea;
+class QToolBar;
+class SerialPort;
+class StatusText;
+class WorkspaceBackground;
+struct AppState;
+
+// MDIForm1: the frame of the program. It holds the serial port, the menus, the
+// toolbar and the status bar, hosts every other window as a child window and
+// lets only one drive window be open at a time.
+class MainWindow final : public QMainWindow {
+    Q_OBJECT
+public:
+    // Makes a drive window; the window sets its objectName, caption, size and
+    // its place in the client area (move()) itself.
+    using DriveWindowFactory = std::function<QWidget *(QWidget *parent)>;
+
+    // The main window becomes the parent of the link's serial port.
+    MainWindow(DriveLink &link, AppState &appState, StatusText &status, Messages &messages, const PortMap &ports,
+               QWidget *parent = nullptr);
+
+    // Drive windows: 1 current loop, 3 system configuration, 4 error trace,
+    // 5 parameters. Until a window is registered a placeholder stands in.
+    void setDriveWindowFactory(int window, DriveWindowFactory factory);
+
+    // Loads the background picture; false (and a plain colour) when unreadable.
+    bool loadBackground(const QString &file);
+
+    // Opens maximised; restored, the window covers the screen from its top edge.
+    void showAtStart();
+
+    QMdiArea *clientArea() const { return m_clientArea; }
+
+    // Commands of the menus and the toolbar.
+    void showComConfig();
+    QCoro::Task<> openDriveWindowByRule(int window);
+    void showDriveWindow(int window);
+    void showProductInformation();
+    void showContact();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildMenus();
+    void buildToolbar();
+    void setDriveButtonsEnabled(bool enabled);
+    QWidget *makeDriveWindow(int window);
+    ChildWindowFrame *addChild(QWidget *content, bool pinned);
+
+    DriveLink &m_link;
+    SerialPort &m_port;
+    AppState &m_appState;
+    Messages &m_messages;
+    const PortMap &m_ports;
+
+    QMdiArea *m_clientArea;
+    WorkspaceBackground *m_background;
+    MainStatusBar *m_statusBar;
+    QToolBar *m_toolbar = nullptr;
+    std::array<QAction *, 9> m_buttons {}; // toolbar buttons 1-8
+
+    std::map<int, DriveWindowFactory> m_factories;
+    std::map<int, QPointer<ChildWindowFrame>> m_driveWindows;
+    QPointer<ChildWindowFrame> m_comConfig;
+    QPointer<ChildWindowFrame> m_productInformation;
+    QPointer<ChildWindowFrame> m_contact;
+};

@@ -1,0 +1,253 @@
+#include "ShellFixture.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QtTest>
+
+namespace {
+const QString notFound = QStringLiteral("Com Not found! Please confirm connection and reconnect!");
+const QByteArray probeRequest = QByteArray::fromHex("010300000001840A");
+} // namespace
+
+class ComConfigTest : public QObject {
+    Q_OBJECT
+private slots:
+    void loadsWithCom1At38400();
+    void probeFindsTheDrive();
+    void shownAgainWhileOpenShowsClose();
+    void probeOutcome_data();
+    void probeOutcome();
+    void portThatCannotBeOpened_data();
+    void portThatCannotBeOpened();
+    void closeDisablesTheDriveButtons();
+    void pulledAdapterShowsThePortClosed();
+    void closingDuringTheProbeWaitsForItsEnd();
+};
+
+void ComConfigTest::loadsWithCom1At38400()
+{
+    ShellFixture shell;
+    shell.button(1)->trigger();
+    ComConfigWindow *window = shell.comConfig();
+    QVERIFY(window);
+    QCOMPARE(shell.visibleWindows(), QStringList {"Form2"});
+    QWidget *frame = shell.frameOf(QStringLiteral("Form2"));
+    QCOMPARE(frame->windowTitle(), QStringLiteral("Com Config"));
+    // At left 4500, top 1500 twips, showing all of its 4950 x 4380 twips.
+    QCOMPARE(frame->pos(), QPoint(300, 100));
+    QCOMPARE(window->size(), QSize(330, 292));
+    QVERIFY(frame->rect().contains(window->geometry()));
+
+    auto *ports = window->findChild<QComboBox *>(QStringLiteral("combo1(0)"));
+    auto *bauds = window->findChild<QComboBox *>(QStringLiteral("combo1(1)"));
+    auto *portLabel = window->findChild<QLabel *>(QStringLiteral("Label1(0)"));
+    auto *baudLabel = window->findChild<QLabel *>(QStringLiteral("Label1(1)"));
+    auto *device = window->findChild<QLabel *>(QStringLiteral("portDevice"));
+    QVERIFY(ports && bauds && portLabel && baudLabel && device);
+    QCOMPARE(portLabel->text(), QStringLiteral("Serial Port:"));
+    QCOMPARE(baudLabel->text(), QStringLiteral("Baud   Rate:"));
+    QCOMPARE(portLabel->buddy(), ports);
+    QCOMPARE(baudLabel->buddy(), bauds);
+    QVERIFY(!ports->isEditable() && !bauds->isEditable());
+
+    QCOMPARE(ports->count(), 12);
+    QCOMPARE(ports->itemText(11), QStringLiteral("COM12"));
+    QCOMPARE(ports->itemData(11).toInt(), 12);
+    QCOMPARE(ports->currentText(), QStringLiteral("COM1"));
+    QVERIFY(ports->isEnabled());
+    QCOMPARE(bauds->count(), 3);
+    QCOMPARE(bauds->currentText(), QStringLiteral("38400"));
+    QVERIFY(!bauds->isEnabled());
+    QCOMPARE(window->portNumber(), 1);
+    QCOMPARE(window->portSettings(), QStringLiteral("38400,n,8,2"));
+    QCOMPARE(shell.openPort()->text(), QStringLiteral("Open"));
+
+    // The device behind the chosen entry is shown beside the list.
+    QCOMPARE(device->text(), QStringLiteral("/dev/fake0"));
+    ports->setCurrentIndex(1);
+    QCOMPARE(window->portNumber(), 2);
+    QCOMPARE(device->text(), QStringLiteral("/dev/fake1"));
+    ports->setCurrentIndex(2);
+    QCOMPARE(device->text(), QStringLiteral("not present"));
+}
+
+void ComConfigTest::probeFindsTheDrive()
+{
+    ShellFixture shell;
+    shell.driveAnswers();
+    shell.button(1)->trigger();
+    shell.openPort()->click();
+    QVERIFY(!shell.openPort()->isEnabled()); // busy until the probe has decided
+    QVERIFY(shell.runUntilIdle());
+
+    QCOMPARE(shell.port->written, probeRequest);
+    QCOMPARE(shell.port->device(), QStringLiteral("/dev/fake0"));
+    QCOMPARE(shell.port->lastSettings.baudRate, 38400);
+    QCOMPARE(shell.port->lastSettings.dataBits, 8);
+    QCOMPARE(shell.port->lastSettings.stopBits, 2);
+    QVERIFY(!shell.port->lastSettings.parity);
+    QVERIFY(shell.port->isOpen());
+    QCOMPARE(shell.link.state().baudKilo, qint16(38));
+    QVERIFY(shell.messages.shown.isEmpty());
+    QCOMPARE(shell.visibleWindows(), QStringList {});
+    QVERIFY(shell.button(1)->isEnabled());
+    QVERIFY(shell.driveButtonsEnabled(true));
+    QVERIFY(shell.openPort()->isEnabled());
+}
+
+void ComConfigTest::shownAgainWhileOpenShowsClose()
+{
+    ShellFixture shell;
+    shell.connectDrive();
+    shell.command(QStringLiteral("comConfiguration"))->trigger();
+    QCOMPARE(shell.visibleWindows(), QStringList {"Form2"});
+    QCOMPARE(shell.openPort()->text(), QStringLiteral("Close"));
+    QVERIFY(!shell.comConfig()->findChild<QComboBox *>(QStringLiteral("combo1(0)"))->isEnabled());
+
+    // Closed with its close box and shown again, the window loads afresh; the port stays open.
+    QVERIFY(shell.frameOf(QStringLiteral("Form2"))->close());
+    ShellFixture::settle();
+    QVERIFY(!shell.comConfig());
+    QVERIFY(shell.port->isOpen());
+    shell.button(1)->trigger();
+    QCOMPARE(shell.openPort()->text(), QStringLiteral("Close"));
+    QCOMPARE(shell.comConfig()->findChild<QComboBox *>(QStringLiteral("combo1(0)"))->currentText(),
+             QStringLiteral("COM1"));
+}
+
+// Only a probe that gets no complete reply at all closes the port again: a
+// late or damaged reply still shows that a drive is there.
+void ComConfigTest::probeOutcome_data()
+{
+    QTest::addColumn<QByteArray>("reply"); // empty: no reply
+    QTest::addColumn<int>("delayMs");
+    QTest::addColumn<bool>("staysOpen");
+    QTest::addColumn<QStringList>("messages");
+
+    const QByteArray good = ReplyBytes::readReply({0x0123});
+    QByteArray damaged = good;
+    damaged[4] = char(damaged[4] ^ 0x40);
+    const QString receiveFault = QStringLiteral("Fail in  reveiving monitor datas \uFF01");
+
+    QTest::newRow("at once") << good << 0 << true << QStringList {};
+    QTest::newRow("late, after a few waiting passes") << good << 6 << true << QStringList {};
+    QTest::newRow("damaged checksum") << damaged << 0 << true << QStringList {receiveFault};
+    QTest::newRow("no drive") << QByteArray() << 0 << false << QStringList {notFound};
+    QTest::newRow("too late for the waiting passes") << good << 200 << false << QStringList {notFound};
+    QTest::newRow("exception reply, too short") << ReplyBytes::withCrc(QByteArray::fromHex("018302")) << 0 << false
+                                                << QStringList {notFound};
+}
+
+void ComConfigTest::probeOutcome()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(int, delayMs);
+    QFETCH(bool, staysOpen);
+    QFETCH(QStringList, messages);
+
+    ShellFixture shell;
+    shell.port->responder = [&](const QByteArray &) {
+        if (!reply.isEmpty())
+            shell.port->deliverAt(shell.clock.nowMs() + delayMs, reply);
+    };
+    shell.button(1)->trigger();
+    QVERIFY(shell.clickOpenPort());
+
+    QCOMPARE(shell.port->requests.size(), 1); // a single attempt
+    QCOMPARE(shell.port->isOpen(), staysOpen);
+    QCOMPARE(shell.messages.texts(), messages);
+    QCOMPARE(shell.driveButtonsEnabled(true), staysOpen);
+    QCOMPARE(shell.visibleWindows(), staysOpen ? QStringList {} : QStringList {"Form2"});
+    QCOMPARE(shell.openPort()->text(), staysOpen ? QStringLiteral("Close") : QStringLiteral("Open"));
+    QVERIFY(shell.openPort()->isEnabled());
+    if (!staysOpen) {
+        QCOMPARE(shell.messages.shown.last().title, QStringLiteral("Com Err!"));
+        QCOMPARE(shell.messages.shown.last().icon, MessageIcon::Warning);
+        QVERIFY(shell.comConfig()->findChild<QComboBox *>(QStringLiteral("combo1(0)"))->isEnabled());
+    }
+}
+
+void ComConfigTest::portThatCannotBeOpened_data()
+{
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<QString>("openFailure");
+    QTest::newRow("device busy") << 0 << QStringLiteral("Device or resource busy");
+    QTest::newRow("entry mapped to no device") << 4 << QString();
+}
+
+void ComConfigTest::portThatCannotBeOpened()
+{
+    QFETCH(int, entry);
+    QFETCH(QString, openFailure);
+
+    ShellFixture shell;
+    shell.driveAnswers();
+    if (!openFailure.isEmpty())
+        shell.port->setOpenFails(openFailure);
+    shell.button(1)->trigger();
+    shell.comConfig()->findChild<QComboBox *>(QStringLiteral("combo1(0)"))->setCurrentIndex(entry);
+    QVERIFY(shell.clickOpenPort());
+
+    QCOMPARE(shell.messages.texts(), QStringList {notFound});
+    QCOMPARE(shell.messages.shown.first().title, QStringLiteral("Com Err!"));
+    QVERIFY(!shell.port->isOpen());
+    QVERIFY(shell.port->written.isEmpty());
+    QVERIFY(shell.driveButtonsEnabled(false));
+    QCOMPARE(shell.openPort()->text(), QStringLiteral("Open"));
+    QVERIFY(shell.openPort()->isEnabled());
+}
+
+void ComConfigTest::closeDisablesTheDriveButtons()
+{
+    ShellFixture shell;
+    shell.connectDrive();
+    shell.button(1)->trigger();
+    QVERIFY(shell.clickOpenPort());
+
+    QVERIFY(!shell.port->isOpen());
+    QVERIFY(shell.button(1)->isEnabled());
+    QVERIFY(shell.driveButtonsEnabled(false));
+    QCOMPARE(shell.openPort()->text(), QStringLiteral("Open"));
+    QVERIFY(shell.comConfig()->findChild<QComboBox *>(QStringLiteral("combo1(0)"))->isEnabled());
+    QCOMPARE(shell.link.state().baudKilo, qint16(38));
+    QCOMPARE(shell.port->requests.size(), 1); // closing sends nothing
+    QCOMPARE(shell.visibleWindows(), QStringList {"Form2"});
+}
+
+void ComConfigTest::pulledAdapterShowsThePortClosed()
+{
+    ShellFixture shell;
+    shell.connectDrive();
+    shell.port->vanish();
+
+    QVERIFY(shell.driveButtonsEnabled(false));
+    shell.button(1)->trigger();
+    QCOMPARE(shell.openPort()->text(), QStringLiteral("Open"));
+    QVERIFY(shell.comConfig()->findChild<QComboBox *>(QStringLiteral("combo1(0)"))->isEnabled());
+
+    // The drive-window rule sees the closed port too.
+    shell.command(QStringLiteral("currentLoop"))->trigger();
+    QCOMPARE(shell.messages.texts(), QStringList {"Please configure COM first!"});
+}
+
+void ComConfigTest::closingDuringTheProbeWaitsForItsEnd()
+{
+    ShellFixture shell;
+    shell.driveAnswers(3);
+    shell.button(1)->trigger();
+    shell.openPort()->click();
+    QVERIFY(shell.comConfig()->isBusy());
+
+    QVERIFY(!shell.frameOf(QStringLiteral("Form2"))->close());
+    QVERIFY(shell.comConfig());
+    QVERIFY(shell.runUntilIdle());
+
+    // The probe decided, the toolbar followed, and then the window went.
+    QVERIFY(shell.port->isOpen());
+    QVERIFY(shell.driveButtonsEnabled(true));
+    QVERIFY(!shell.comConfig());
+    QCOMPARE(shell.visibleWindows(), QStringList {});
+}
+
+QTEST_MAIN(ComConfigTest)
+#include "test_com_config.moc"

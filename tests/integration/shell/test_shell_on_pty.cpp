@@ -1,0 +1,142 @@
+#include "RecordingMessages.h"
+
+#include "SimulatedDrive.h"
+#include "link/DriveLink.h"
+#include "link/PortMap.h"
+#include "link/QtSerialPort.h"
+#include "link/StatusText.h"
+#include "link/SteadyClock.h"
+#include "link/gui/ComConfigWindow.h"
+#include "shell/AppState.h"
+#include "shell/MainWindow.h"
+
+#include <QAction>
+#include <QPushButton>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+const QString notFound = QStringLiteral("Com Not found! Please confirm connection and reconnect!");
+
+// The program's main window on the real serial port, COM1 mapped to `device`.
+struct RealShell {
+    explicit RealShell(const QString &device)
+    {
+        ports.setDevice(1, device);
+        window.show();
+    }
+
+    SteadyClock clock;
+    StatusText status;
+    RecordingMessages messages;
+    AppState appState;
+    PortMap ports;
+    QtSerialPort *port = new QtSerialPort; // owned by the main window
+    DriveLink link {*port, clock, messages, status};
+    MainWindow window {link, appState, status, messages, ports};
+
+    QAction *button(int n) const { return window.findChild<QAction *>(QStringLiteral("Button(%1)").arg(n)); }
+    ComConfigWindow *comConfig() const { return window.findChild<ComConfigWindow *>(QStringLiteral("Form2")); }
+
+    bool driveButtonsEnabled(bool enabled) const
+    {
+        for (int n = 2; n <= 5; ++n) {
+            if (button(n)->isEnabled() != enabled)
+                return false;
+        }
+        return true;
+    }
+
+    void clickOpen()
+    {
+        button(1)->trigger();
+        comConfig()->findChild<QPushButton *>(QStringLiteral("openPort"))->click();
+    }
+};
+} // namespace
+
+class ShellOnPtyTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void probeFindsTheSimulatedDrive();
+    void driveThatNeverAnswersClosesThePortAgain();
+    void missingDeviceGivesTheMessage();
+    void pulledAdapterDisablesTheDriveButtons();
+
+private:
+    std::unique_ptr<SimulatedDrive> m_drive;
+};
+
+void ShellOnPtyTest::init()
+{
+    m_drive = std::make_unique<SimulatedDrive>();
+    QVERIFY2(m_drive->start(), qPrintable(m_drive->errorText()));
+}
+
+void ShellOnPtyTest::cleanup()
+{
+    m_drive.reset();
+}
+
+void ShellOnPtyTest::probeFindsTheSimulatedDrive()
+{
+    RealShell shell(m_drive->portPath());
+    shell.clickOpen();
+    QTRY_VERIFY_WITH_TIMEOUT(!shell.comConfig()->isBusy(), 5000);
+
+    QVERIFY(shell.messages.shown.isEmpty());
+    QVERIFY(shell.port->isOpen());
+    QCOMPARE(shell.link.state().baudKilo, qint16(38));
+    QCOMPARE(m_drive->slave().requestsAnswered(), 1);
+    QVERIFY(shell.driveButtonsEnabled(true));
+    QVERIFY(!shell.comConfig()->isVisible());
+
+    shell.window.close();
+    QVERIFY(!shell.port->isOpen());
+}
+
+void ShellOnPtyTest::driveThatNeverAnswersClosesThePortAgain()
+{
+    m_drive->slave().faults().setPersistent(Fault::drop());
+    RealShell shell(m_drive->portPath());
+    shell.clickOpen();
+    QTRY_VERIFY_WITH_TIMEOUT(!shell.comConfig()->isBusy(), 5000);
+
+    QCOMPARE(shell.messages.texts(), QStringList {notFound});
+    QCOMPARE(shell.messages.shown.first().title, QStringLiteral("Com Err!"));
+    QVERIFY(!shell.port->isOpen());
+    QVERIFY(shell.driveButtonsEnabled(false));
+    QVERIFY(shell.comConfig()->isVisible());
+}
+
+void ShellOnPtyTest::missingDeviceGivesTheMessage()
+{
+    RealShell shell(m_drive->portPath() + QStringLiteral("-missing"));
+    shell.clickOpen();
+    QTRY_VERIFY_WITH_TIMEOUT(!shell.comConfig()->isBusy(), 5000);
+
+    QCOMPARE(shell.messages.texts(), QStringList {notFound});
+    QVERIFY(!shell.port->isOpen());
+    QVERIFY(shell.driveButtonsEnabled(false));
+    QCOMPARE(m_drive->slave().requestsAnswered(), 0);
+}
+
+void ShellOnPtyTest::pulledAdapterDisablesTheDriveButtons()
+{
+    RealShell shell(m_drive->portPath());
+    shell.clickOpen();
+    QTRY_VERIFY_WITH_TIMEOUT(!shell.comConfig()->isBusy(), 5000);
+    QVERIFY(shell.driveButtonsEnabled(true));
+
+    m_drive->vanish();
+    QTRY_VERIFY_WITH_TIMEOUT(!shell.port->isOpen(), 5000);
+    QVERIFY(shell.driveButtonsEnabled(false));
+    shell.button(1)->trigger();
+    QCOMPARE(shell.comConfig()->findChild<QPushButton *>(QStringLiteral("openPort"))->text(), QStringLiteral("Open"));
+}
+
+QTEST_MAIN(ShellOnPtyTest)
+#include "test_shell_on_pty.moc"
