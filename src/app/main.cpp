@@ -3,6 +3,7 @@
 #include "link/QtSerialPort.h"
 #include "link/StatusText.h"
 #include "link/SteadyClock.h"
+#include "params/gui/ParameterWindow.h"
 #include "shell/AppState.h"
 #include "shell/MainWindow.h"
 #include "shell/MessageBoxes.h"
@@ -66,10 +67,11 @@ int main(int argc, char *argv[])
 
     MainWindow mainWindow(link, appState, status, messages, ports);
     messages.setParentWindow(&mainWindow);
-    // Drive windows register here as they join the program, e.g.
-    // mainWindow.setDriveWindowFactory(AppState::Parameters, [&](QWidget *parent) { return ...; });
-    // Until then placeholders stand in for them.
-    Q_UNUSED(fileDialogs); // for the parameter window's file commands
+    // Drive windows register here as they join the program; until then
+    // placeholders stand in for them.
+    mainWindow.setDriveWindowFactory(AppState::Parameters, [&](QWidget *parent) {
+        return new ParameterWindow(link, appState, messages, fileDialogs, parent);
+    });
 
     mainWindow.showAtStart();
     return app.exec();
