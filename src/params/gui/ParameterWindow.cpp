@@ -93,6 +93,8 @@ void ParameterWindow::buildControls()
     m_grid->verticalHeader()->hide(); // the grid's fixed first column has no width
     m_grid->verticalHeader()->setDefaultSectionSize(qMax(twips(240), m_grid->fontMetrics().height() + 4));
     m_grid->setWordWrap(false);
+    // A header wider than its column keeps its beginning readable.
+    m_grid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_grid->setModel(m_table->model());
     applyColumnWidths();
 
