@@ -203,48 +203,48 @@ QCoro::Task<> DriveLink::receiveFrame(quint8 address, quint8 function)
     }
 }
 
-QCoro::Task<TransactionResult> DriveLink::transact(TransactionSpec spec)
+QCoro::Task<TransactionResult> DriveLink::transact(TransactionSpec request)
 {
     LineLock::Lease lease = co_await m_line.acquire();
     LinkState &s = m_state;
-    RetryBudget ownBudget{qMax(spec.attempts, 1) - 1, 0};
-    RetryBudget &budget = spec.budget ? *spec.budget : ownBudget;
+    RetryBudget ownBudget{qMax(request.attempts, 1) - 1, 0};
+    RetryBudget &budget = request.budget ? *request.budget : ownBudget;
     TransactionResult result;
 
     for (;;) {
         ++result.attempts;
-        if (!spec.busyStatus.isEmpty())
-            m_status.setText(spec.busyStatus);
-        const bool sent = co_await sendFrame(spec.address, spec.function, spec.reg, spec.quantity);
+        if (!request.busyStatus.isEmpty())
+            m_status.setText(request.busyStatus);
+        const bool sent = co_await sendFrame(request.address, request.function, request.reg, request.quantity);
         if (sent) {
-            const int replyWait = replyWaitMs(spec.wait);
-            if (!spec.wait.none)
+            const int replyWait = replyWaitMs(request.wait);
+            if (!request.wait.none)
                 co_await waitMs(replyWait);
-            if (spec.fixedBeforeReceiveMs > 0)
-                co_await waitMs(spec.fixedBeforeReceiveMs);
-            co_await receiveFrame(spec.address, spec.function);
-            if (spec.fixedAfterReceiveMs > 0)
-                co_await waitMs(spec.fixedAfterReceiveMs);
+            if (request.fixedBeforeReceiveMs > 0)
+                co_await waitMs(request.fixedBeforeReceiveMs);
+            co_await receiveFrame(request.address, request.function);
+            if (request.fixedAfterReceiveMs > 0)
+                co_await waitMs(request.fixedAfterReceiveMs);
         }
         result.commErrors = s.commErrors;
         result.rxFrame = s.rxFrame;
         result.rxValues = s.rxValues;
 
         if (sent && s.commErrors == 0) {
-            if (spec.waitAgainOnSuccess)
-                co_await waitMs(replyWaitMs(spec.wait));
-            if (!spec.doneStatus.isEmpty())
-                m_status.setText(spec.doneStatus);
+            if (request.waitAgainOnSuccess)
+                co_await waitMs(replyWaitMs(request.wait));
+            if (!request.doneStatus.isEmpty())
+                m_status.setText(request.doneStatus);
             result.ok = true;
             co_return result;
         }
         // A request that cannot be framed would fail the same way every time.
         if (!sent || budget.used >= budget.maxRetries) {
             result.rejected = !sent;
-            if (spec.idleOnGiveUp)
+            if (request.idleOnGiveUp)
                 s.linkIdle = true;
-            if (!spec.giveUpText.isEmpty())
-                co_await m_messages.show(spec.giveUpText, spec.giveUpTitle, spec.giveUpIcon);
+            if (!request.giveUpText.isEmpty())
+                co_await m_messages.show(request.giveUpText, request.giveUpTitle, request.giveUpIcon);
             co_return result;
         }
         ++budget.used;
@@ -254,17 +254,17 @@ QCoro::Task<TransactionResult> DriveLink::transact(TransactionSpec spec)
 namespace {
 TransactionSpec sharedSpec(quint8 address, quint8 function, float reg, float quantity)
 {
-    TransactionSpec spec;
-    spec.address = address;
-    spec.function = function;
-    spec.reg = reg;
-    spec.quantity = quantity;
-    spec.attempts = 4;
-    spec.busyStatus = LinkTexts::busyStatus;
-    spec.doneStatus = LinkTexts::doneStatus;
-    spec.giveUpText = LinkTexts::comErrorText;
-    spec.giveUpTitle = LinkTexts::comErrorTitle;
-    return spec;
+    TransactionSpec request;
+    request.address = address;
+    request.function = function;
+    request.reg = reg;
+    request.quantity = quantity;
+    request.attempts = 4;
+    request.busyStatus = LinkTexts::busyStatus;
+    request.doneStatus = LinkTexts::doneStatus;
+    request.giveUpText = LinkTexts::comErrorText;
+    request.giveUpTitle = LinkTexts::comErrorTitle;
+    return request;
 }
 } // namespace
 

@@ -44,7 +44,7 @@ public:
     // The reply wait for the last request.
     int replyWaitMs(ReplyWait wait) const;
 
-    QCoro::Task<TransactionResult> transact(TransactionSpec spec);
+    QCoro::Task<TransactionResult> transact(TransactionSpec request);
 
     // Four attempts with the standard wait, "Communication Over" on success,
     // "Please check connection and restart！" when the attempts are spent.

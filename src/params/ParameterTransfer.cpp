@@ -13,18 +13,18 @@ constexpr int eepromAfterReceiveMs = 500;
 
 TransactionSpec quietSpec(quint8 function, float reg, float quantity, RetryBudget &budget)
 {
-    TransactionSpec spec;
-    spec.address = driveAddress;
-    spec.function = function;
-    spec.reg = reg;
-    spec.quantity = quantity;
-    spec.budget = &budget;
-    spec.wait = ReplyWait::standard();
-    spec.waitAgainOnSuccess = true;
-    spec.giveUpText = LinkTexts::cableText;
-    spec.giveUpTitle = LinkTexts::cableTitle;
-    spec.idleOnGiveUp = true;
-    return spec;
+    TransactionSpec request;
+    request.address = driveAddress;
+    request.function = function;
+    request.reg = reg;
+    request.quantity = quantity;
+    request.budget = &budget;
+    request.wait = ReplyWait::standard();
+    request.waitAgainOnSuccess = true;
+    request.giveUpText = LinkTexts::cableText;
+    request.giveUpTitle = LinkTexts::cableTitle;
+    request.idleOnGiveUp = true;
+    return request;
 }
 } // namespace
 
@@ -74,10 +74,10 @@ QCoro::Task<bool> ParameterTransfer::writeDefaults()
 QCoro::Task<ParameterTransfer::EepromOutcome> ParameterTransfer::saveToEeprom()
 {
     RetryBudget budget {sharedRetries, 0};
-    TransactionSpec spec = quietSpec(6, eepromSaveRegister, 1, budget);
-    spec.fixedBeforeReceiveMs = eepromBeforeReceiveMs;
-    spec.fixedAfterReceiveMs = eepromAfterReceiveMs;
-    const TransactionResult result = co_await m_link.transact(spec);
+    TransactionSpec request = quietSpec(6, eepromSaveRegister, 1, budget);
+    request.fixedBeforeReceiveMs = eepromBeforeReceiveMs;
+    request.fixedAfterReceiveMs = eepromAfterReceiveMs;
+    const TransactionResult result = co_await m_link.transact(request);
     co_return EepromOutcome {!result.ok, budget.used};
 }
 

@@ -37,16 +37,16 @@ int leadingNumber(const QString &text)
 // passes give the drive its time, and nothing goes to the status panel.
 TransactionSpec probeSpec()
 {
-    TransactionSpec spec;
-    spec.address = 1;
-    spec.function = 3;
-    spec.reg = 0;
-    spec.quantity = 1;
-    spec.attempts = 1;
-    spec.wait = ReplyWait::noWait();
-    spec.waitAgainOnSuccess = false;
-    spec.idleOnGiveUp = false;
-    return spec;
+    TransactionSpec request;
+    request.address = 1;
+    request.function = 3;
+    request.reg = 0;
+    request.quantity = 1;
+    request.attempts = 1;
+    request.wait = ReplyWait::noWait();
+    request.waitAgainOnSuccess = false;
+    request.idleOnGiveUp = false;
+    return request;
 }
 } // namespace
 

@@ -109,12 +109,12 @@ void ParameterWindow::buildControls()
         {"EEProm", ParameterTexts::writeEeprom, 3000, &ParameterWindow::writeEeprom},
         {"reset", ParameterTexts::resetDriver, 4080, &ParameterWindow::resetDriver},
     };
-    for (const auto &spec : buttons) {
-        auto *button = new QPushButton(spec.text, this);
-        button->setObjectName(QLatin1String(spec.name));
-        button->setAccessibleName(spec.text);
-        button->setGeometry(twipsRect(6600, spec.top, 2055, 735));
-        connect(button, &QPushButton::clicked, this, [this, command = spec.command] { (this->*command)(); });
+    for (const auto &entry : buttons) {
+        auto *button = new QPushButton(entry.text, this);
+        button->setObjectName(QLatin1String(entry.name));
+        button->setAccessibleName(entry.text);
+        button->setGeometry(twipsRect(6600, entry.top, 2055, 735));
+        connect(button, &QPushButton::clicked, this, [this, command = entry.command] { (this->*command)(); });
         m_buttons << button;
     }
 }

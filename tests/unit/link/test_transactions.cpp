@@ -170,11 +170,11 @@ private slots:
         for (int i = 0; i < 12; ++i)
             drive.faults << silent;
         RetryBudget budget{11};
-        TransactionSpec spec;
-        spec.budget = &budget;
-        spec.giveUpText = LinkTexts::cableText;
-        spec.giveUpTitle = LinkTexts::cableTitle;
-        const auto result = f.run(f.link.transact(spec));
+        TransactionSpec request;
+        request.budget = &budget;
+        request.giveUpText = LinkTexts::cableText;
+        request.giveUpTitle = LinkTexts::cableTitle;
+        const auto result = f.run(f.link.transact(request));
         QVERIFY(!result.ok);
         QCOMPARE(result.attempts, 12);
         QCOMPARE(f.messages.texts(), QStringList{LinkTexts::cableText});
