@@ -1,9 +1,4 @@
-#include "RecordingMessages.h"
-#include "SimulatedDrive.h"
-#include "link/DriveLink.h"
-#include "link/QtSerialPort.h"
-#include "link/StatusText.h"
-#include "link/SteadyClock.h"
+#include "DriveOnLine.h"
 #include "params/ParameterSet.h"
 #include "params/ParameterTexts.h"
 #include "params/gui/ParameterWindow.h"
@@ -30,34 +25,28 @@ class ParametersOnLineTest : public QObject {
 private slots:
     void init()
     {
-        m_drive = std::make_unique<SimulatedDrive>();
-        QVERIFY2(m_drive->start(), qPrintable(m_drive->errorText()));
-        m_port = std::make_unique<QtSerialPort>();
-        m_port->setDevice(m_drive->portPath());
-        QVERIFY2(m_port->open(LineSettings {}), qPrintable(m_port->errorText()));
-        m_link = std::make_unique<DriveLink>(*m_port, m_clock, m_messages, m_status);
-        m_link->state().baudKilo = 38;
-        m_window = std::make_unique<ParameterWindow>(*m_link, m_appState, m_messages, m_dialogs);
-        m_messages.shown.clear();
+        m_line = std::make_unique<DriveOnLine>();
+        const QString failure = m_line->start();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        m_window = std::make_unique<ParameterWindow>(m_line->link, m_appState, m_line->messages, m_dialogs);
+        m_line->messages.shown.clear();
     }
     void cleanup()
     {
         m_window.reset();
-        m_link.reset();
-        m_port.reset();
-        m_drive.reset();
+        m_line.reset();
     }
 
     void readAndWriteBack()
     {
-        DriveModel &model = m_drive->model();
+        DriveModel &model = m_line->drive.model();
         model.setRam(31, 128);
         model.setRam(79, 40000);
         QCoro::waitFor(m_window->readRam());
         QCOMPARE(cell(2), QStringLiteral("0.12"));
         QCOMPARE(cell(11), QStringLiteral("40000"));
         QCOMPARE(cell(0), QStringLiteral("1000"));
-        QCOMPARE(m_messages.texts(), QStringList {ParameterTexts::readDone});
+        QCOMPARE(m_line->messages.texts(), QStringList {ParameterTexts::readDone});
 
         model.setRam(31, 1030);
         QCoro::waitFor(m_window->readRam());
@@ -65,17 +54,17 @@ private slots:
         QCoro::waitFor(m_window->writeRam());
         QCOMPARE(model.ram(31), quint16(1034));
         QCOMPARE(model.ram(79), quint16(40000));
-        QCOMPARE(m_messages.texts().last(), ParameterTexts::writeDone);
-        QCOMPARE(m_messages.shown.size(), 4);
+        QCOMPARE(m_line->messages.texts().last(), ParameterTexts::writeDone);
+        QCOMPARE(m_line->messages.shown.size(), 4);
     }
 
     void resetDriverRestoresTheDefaults()
     {
-        DriveModel &model = m_drive->model();
+        DriveModel &model = m_line->drive.model();
         for (const ParameterInfo &parameter : parameterSet())
             model.setRam(parameter.reg, 7);
         QCoro::waitFor(m_window->resetDriver());
-        QCOMPARE(m_messages.texts(), QStringList {ParameterTexts::resetDone});
+        QCOMPARE(m_line->messages.texts(), QStringList {ParameterTexts::resetDone});
         for (const ParameterInfo &parameter : parameterSet()) {
             const quint16 expected = *parameter.registerWord(parameter.defaultValue);
             QCOMPARE(model.ram(parameter.reg), expected);
@@ -90,14 +79,9 @@ private:
         return grid->model()->index(row, 1).data().toString();
     }
 
-    SteadyClock m_clock;
-    RecordingMessages m_messages;
-    StatusText m_status;
     AppState m_appState;
     NoFileDialogs m_dialogs;
-    std::unique_ptr<SimulatedDrive> m_drive;
-    std::unique_ptr<QtSerialPort> m_port;
-    std::unique_ptr<DriveLink> m_link;
+    std::unique_ptr<DriveOnLine> m_line;
     std::unique_ptr<ParameterWindow> m_window;
 };
 

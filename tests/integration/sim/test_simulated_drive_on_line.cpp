@@ -1,10 +1,5 @@
-#include "RecordingMessages.h"
-#include "SimulatedDrive.h"
-#include "link/DriveLink.h"
+#include "DriveOnLine.h"
 #include "link/LinkTexts.h"
-#include "link/QtSerialPort.h"
-#include "link/StatusText.h"
-#include "link/SteadyClock.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -19,40 +14,34 @@ class SimulatedDriveOnLineTest : public QObject {
 private slots:
     void init()
     {
-        m_drive = std::make_unique<SimulatedDrive>();
-        QVERIFY2(m_drive->start(), qPrintable(m_drive->errorText()));
-        m_port = std::make_unique<QtSerialPort>();
-        m_port->setDevice(m_drive->portPath());
-        QVERIFY2(m_port->open(LineSettings{}), qPrintable(m_port->errorText()));
-        m_link = std::make_unique<DriveLink>(*m_port, m_clock, m_messages, m_status);
-        m_link->state().baudKilo = 38;
-        m_messages.shown.clear();
+        m_line = std::make_unique<DriveOnLine>();
+        const QString failure = m_line->start();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        m_line->messages.shown.clear();
     }
     void cleanup()
     {
-        m_link.reset();
-        m_port.reset();
-        m_drive.reset();
+        m_line.reset();
     }
 
     void readsOneRegister()
     {
-        const TransactionResult result = QCoro::waitFor(m_link->readRegisters(1, 0, 1));
+        const TransactionResult result = QCoro::waitFor(m_line->link.readRegisters(1, 0, 1));
         QVERIFY(result.ok);
         QCOMPARE(result.registerWord(), quint16(1000));
-        QCOMPARE(m_status.text(), LinkTexts::doneStatus);
-        QVERIFY(m_messages.shown.isEmpty());
+        QCOMPARE(m_line->status.text(), LinkTexts::doneStatus);
+        QVERIFY(m_line->messages.shown.isEmpty());
     }
 
     void readsTheCaptureWithTheLongWait()
     {
-        m_drive->model().setRam(5, 0xFFFF);
-        m_drive->model().setRam(204, 0x7FFF);
+        m_line->drive.model().setRam(5, 0xFFFF);
+        m_line->drive.model().setRam(204, 0x7FFF);
         TransactionSpec capture;
         capture.reg = 5;
         capture.quantity = 200;
         capture.wait = ReplyWait::longStep();
-        const TransactionResult result = QCoro::waitFor(m_link->transact(capture));
+        const TransactionResult result = QCoro::waitFor(m_line->link.transact(capture));
         QVERIFY(result.ok);
         QCOMPARE(result.rxFrame.size(), 405);
         QCOMPARE(quint8(result.rxFrame[2]), quint8(144));
@@ -62,47 +51,42 @@ private slots:
 
     void writesAndSavesToEeprom()
     {
-        QVERIFY(QCoro::waitFor(m_link->writeRegister(1, 31, 1075)).ok);
-        QCOMPARE(m_drive->model().ram(31), quint16(1075));
-        QCOMPARE(m_drive->model().eeprom(31), quint16(1024));
+        QVERIFY(QCoro::waitFor(m_line->link.writeRegister(1, 31, 1075)).ok);
+        QCOMPARE(m_line->drive.model().ram(31), quint16(1075));
+        QCOMPARE(m_line->drive.model().eeprom(31), quint16(1024));
 
         TransactionSpec save;
         save.function = 6;
         save.reg = 12;
         save.quantity = 1;
         save.fixedBeforeReceiveMs = 1000;
-        QVERIFY(QCoro::waitFor(m_link->transact(save)).ok);
-        QCOMPARE(m_drive->model().eeprom(31), quint16(1075));
+        QVERIFY(QCoro::waitFor(m_line->link.transact(save)).ok);
+        QCOMPARE(m_line->drive.model().eeprom(31), quint16(1075));
     }
 
     void damagedReplyIsRepeated()
     {
-        m_drive->slave().faults().enqueue(Fault::damage());
-        const TransactionResult result = QCoro::waitFor(m_link->readRegisters(1, 0, 1));
+        m_line->drive.slave().faults().enqueue(Fault::damage());
+        const TransactionResult result = QCoro::waitFor(m_line->link.readRegisters(1, 0, 1));
         QVERIFY(result.ok);
         QVERIFY(result.attempts >= 2);
-        QCOMPARE(m_messages.texts().first(), LinkTexts::receiveFaultText);
-        QCOMPARE(m_messages.shown.first().title, LinkTexts::receiveFaultTitle);
+        QCOMPARE(m_line->messages.texts().first(), LinkTexts::receiveFaultText);
+        QCOMPARE(m_line->messages.shown.first().title, LinkTexts::receiveFaultTitle);
     }
 
     void vanishingDriveEndsInGiveUp()
     {
-        QSignalSpy vanished(m_port.get(), &SerialPort::vanished);
-        m_drive->slave().faults().enqueue(Fault::vanish());
-        const TransactionResult result = QCoro::waitFor(m_link->readRegisters(1, 0, 1));
+        QSignalSpy vanished(&m_line->port, &SerialPort::vanished);
+        m_line->drive.slave().faults().enqueue(Fault::vanish());
+        const TransactionResult result = QCoro::waitFor(m_line->link.readRegisters(1, 0, 1));
         QVERIFY(!result.ok);
-        QCOMPARE(m_messages.texts(), QStringList{LinkTexts::comErrorText});
+        QCOMPARE(m_line->messages.texts(), QStringList{LinkTexts::comErrorText});
         QCOMPARE(vanished.count(), 1);
-        QVERIFY(!m_port->isOpen());
+        QVERIFY(!m_line->port.isOpen());
     }
 
 private:
-    SteadyClock m_clock;
-    RecordingMessages m_messages;
-    StatusText m_status;
-    std::unique_ptr<SimulatedDrive> m_drive;
-    std::unique_ptr<QtSerialPort> m_port;
-    std::unique_ptr<DriveLink> m_link;
+    std::unique_ptr<DriveOnLine> m_line;
 };
 
 // The symbolic link a client opens, as tunevo-sim and --simulate use it.
