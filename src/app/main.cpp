@@ -19,23 +19,41 @@
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Tunevo"));
-    QApplication::setApplicationVersion(QStringLiteral(TUNEVO_VERSION));
-    QApplication::setWindowIcon(ToolbarPictures::forButton(3));
-
     QCommandLineParser options;
     options.setApplicationDescription(QStringLiteral("Tunes and configures the TK730 digital stepper drive."));
-    options.addHelpOption();
-    options.addVersionOption();
+    const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
+                                        QStringLiteral("Displays this help."));
+    const QCommandLineOption versionOption({QStringLiteral("v"), QStringLiteral("version")},
+                                           QStringLiteral("Displays version information."));
     const QCommandLineOption comOption(QStringLiteral("com"),
                                        QStringLiteral("Maps COM<N> (1-12) to a serial device; may be repeated."),
                                        QStringLiteral("N=DEVICE"));
     const QCommandLineOption simulateOption(QStringLiteral("simulate"),
                                             QStringLiteral("Maps COM1 to a simulated drive built into the program."));
+    options.addOption(helpOption);
+    options.addOption(versionOption);
     options.addOption(comOption);
     options.addOption(simulateOption);
-    options.process(app);
+
+    // Options are read before the windowing system is touched, so --help and
+    // --version work without a display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (!options.parse(arguments)) {
+        std::fprintf(stderr, "tunevo: %s\n", qUtf8Printable(options.errorText()));
+        return 2;
+    }
+    if (options.isSet(helpOption)) {
+        QString help = options.helpText();
+        help.replace(QStringLiteral("<executable_name>"), QStringLiteral("tunevo"));
+        std::fputs(qUtf8Printable(help), stdout);
+        return 0;
+    }
+    if (options.isSet(versionOption)) {
+        std::printf("Tunevo %s\n", TUNEVO_VERSION);
+        return 0;
+    }
 
     PortMap ports = PortMap::fromSystem();
     for (const QString &mapping : options.values(comOption)) {
@@ -45,6 +63,19 @@ int main(int argc, char *argv[])
             return 2;
         }
     }
+
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        std::fputs("tunevo: there is no display to show the windows on.\n"
+                   "Start it on a virtual display instead: xvfb-run -a tunevo --simulate\n",
+                   stderr);
+        return 1;
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tunevo"));
+    QApplication::setApplicationVersion(QStringLiteral(TUNEVO_VERSION));
+    QApplication::setWindowIcon(ToolbarPictures::forButton(3));
 
     SimulatedDrive *simulatedDrive = nullptr;
     if (options.isSet(simulateOption)) {
