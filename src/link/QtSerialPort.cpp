@@ -2,6 +2,30 @@
 
 #include <QSerialPort>
 
+#ifdef Q_OS_LINUX
+#include <linux/serial.h>
+#include <sys/ioctl.h>
+#endif
+
+namespace {
+// USB adapters hold received bytes for up to 16 ms by default, longer than
+// the drive's whole reply window; ask the driver to pass them on at once.
+// Drivers without the setting (pseudo-terminals among them) refuse quietly.
+void requestLowLatency(QSerialPort &port)
+{
+#ifdef Q_OS_LINUX
+    const int fd = int(port.handle());
+    serial_struct settings {};
+    if (fd >= 0 && ioctl(fd, TIOCGSERIAL, &settings) == 0 && !(settings.flags & ASYNC_LOW_LATENCY)) {
+        settings.flags |= ASYNC_LOW_LATENCY;
+        ioctl(fd, TIOCSSERIAL, &settings);
+    }
+#else
+    Q_UNUSED(port);
+#endif
+}
+} // namespace
+
 QtSerialPort::QtSerialPort(QObject *parent)
     : SerialPort(parent)
     , m_port(new QSerialPort(this))
@@ -49,6 +73,7 @@ bool QtSerialPort::open(const LineSettings &settings)
         m_port->close();
         return false;
     }
+    requestLowLatency(*m_port);
     m_port->clear();
     emit openChanged(true);
     return true;
