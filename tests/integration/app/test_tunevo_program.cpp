@@ -1,0 +1,49 @@
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTest>
+
+// The tunevo program's command line, as a user meets it in a terminal.
+class TunevoProgramTest : public QObject {
+    Q_OBJECT
+private slots:
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("withDisplay");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("stdoutHas");
+        QTest::addColumn<QByteArray>("stderrHas");
+        QTest::newRow("help without a display") << QStringList{"--help"} << false << 0 << QByteArray("--simulate") << QByteArray();
+        QTest::newRow("version") << QStringList{"--version"} << false << 0 << QByteArray("Tunevo ") << QByteArray();
+        QTest::newRow("port number out of range") << QStringList{"--com", "13=/dev/ttyUSB0"} << true << 2 << QByteArray()
+                                                  << QByteArray("1 to 12");
+        QTest::newRow("unknown option") << QStringList{"--bogus"} << true << 2 << QByteArray() << QByteArray("bogus");
+        QTest::newRow("no display") << QStringList{"--simulate"} << false << 1 << QByteArray() << QByteArray("xvfb-run");
+    }
+    void commandLine()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, withDisplay);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, stdoutHas);
+        QFETCH(QByteArray, stderrHas);
+
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        if (withDisplay)
+            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        QProcess tunevo;
+        tunevo.setProcessEnvironment(environment);
+        tunevo.start(QStringLiteral(TUNEVO_PROGRAM), arguments);
+        QVERIFY(tunevo.waitForFinished(30000));
+        QCOMPARE(tunevo.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(tunevo.exitCode(), exitCode);
+        QVERIFY(tunevo.readAllStandardOutput().contains(stdoutHas));
+        QVERIFY(tunevo.readAllStandardError().contains(stderrHas));
+    }
+};
+
+QTEST_GUILESS_MAIN(TunevoProgramTest)
+#include "test_tunevo_program.moc"
