@@ -9,6 +9,10 @@ constexpr int defaultColumn = 3;
 
 QVariant ParameterGridModel::data(const QModelIndex &index, int role) const
 {
+    // The narrow columns cut long names and range texts; the whole text shows
+    // when the pointer rests on a cell.
+    if (role == Qt::ToolTipRole)
+        return data(index, Qt::DisplayRole);
     const QVariant stored = QSqlQueryModel::data(index, role);
     const bool numberColumn = index.column() == valueColumn || index.column() == defaultColumn;
     if (role != Qt::DisplayRole || !numberColumn || stored.isNull())

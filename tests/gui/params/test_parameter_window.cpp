@@ -56,6 +56,9 @@ private slots:
         QCOMPARE(rig.cell(2, 3), QStringLiteral("1"));
         QCOMPARE(rig.cell(19, 3), QStringLiteral("2"));
         QCOMPARE(rig.cell(20, 0), QStringLiteral("ENA Reset"));
+        // A name too long for its column shows whole under the pointer.
+        QCOMPARE(rig.grid()->index(0, 0).data(Qt::ToolTipRole).toString(),
+                 QStringLiteral("Current Loop Proportional Gain"));
 
         QCOMPARE(rig.messages.shown.size(), 1);
         QCOMPARE(rig.messages.shown[0].text, ParameterTexts::readDone);
