@@ -9,10 +9,6 @@
 #include <QTest>
 
 namespace {
-QCoro::Task<> keepResult(QCoro::Task<TransactionResult> exchange, TransactionResult *result)
-{
-    *result = co_await exchange;
-}
 
 // The drive link in virtual time against the simulated drive.
 struct Bench {
@@ -29,14 +25,7 @@ struct Bench {
         link.state().baudKilo = 38;
     }
 
-    TransactionResult run(QCoro::Task<TransactionResult> exchange)
-    {
-        TransactionResult result;
-        const QCoro::Task<> task = keepResult(std::move(exchange), &result);
-        if (!clock.runUntilReady(task))
-            qFatal("the exchange did not end");
-        return result;
-    }
+    TransactionResult run(QCoro::Task<TransactionResult> exchange) { return clock.finish(exchange); }
 };
 } // namespace
 
