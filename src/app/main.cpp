@@ -1,3 +1,4 @@
+#include "errortrace/gui/ErrorTraceWindow.h"
 #include "link/DriveLink.h"
 #include "link/PortMap.h"
 #include "link/QtSerialPort.h"
@@ -86,6 +87,8 @@ int main(int argc, char *argv[])
             return 1;
         }
         ports.setDevice(1, simulatedDrive->portPath());
+        // A short fault history, so the error trace has something to show and clear.
+        simulatedDrive->model().seedFaultHistory({0x0001, 0x0018, 0x0008});
     }
 
     SteadyClock clock;
@@ -102,6 +105,10 @@ int main(int argc, char *argv[])
     // placeholders stand in for them.
     mainWindow.setDriveWindowFactory(AppState::Parameters, [&](QWidget *parent) {
         return new ParameterWindow(link, appState, messages, fileDialogs, parent);
+    });
+
+    mainWindow.setDriveWindowFactory(AppState::ErrorTrace, [&](QWidget *parent) {
+        return new ErrorTraceWindow(link, appState, parent);
     });
 
     mainWindow.showAtStart();
