@@ -225,23 +225,30 @@ QCoro::Task<> ErrorTraceWindow::timerPass()
     // indicator to blink is seen lit again before it goes off once more.
     if (m_timer->isActive())
         m_timer->start(blinkIntervalMs);
-    if (m_refusedDuringPass) {
-        // A reload during the pass raised busy again, so the pass left a
-        // refused close undone; a close would succeed now.
-        m_refusedDuringPass = false;
-        ChildWindowFrame::announceReadyToClose(this);
-    }
+    // A reload during the pass may have raised busy again and so kept the
+    // pass from carrying out a refused close; a close would succeed now.
+    announceIfClosable();
+}
+
+void ErrorTraceWindow::announceIfClosable()
+{
+    if (!m_closeRefused || m_busy)
+        return;
+    m_closeRefused = false;
+    ChildWindowFrame::announceReadyToClose(this);
 }
 
 void ErrorTraceWindow::closeEvent(QCloseEvent *event)
 {
     if (m_busy) {
         m_busy = false;
+        m_closeRefused = true;
         event->ignore();
-        if (m_passRunning)
-            m_refusedDuringPass = true;
-        else
-            ChildWindowFrame::announceReadyToClose(this);
+        // A running pass closes the window after its wait. Otherwise the
+        // second request would close it: say so once whoever asked has seen
+        // this refusal.
+        if (!m_passRunning)
+            QMetaObject::invokeMethod(this, &ErrorTraceWindow::announceIfClosable, Qt::QueuedConnection);
         return;
     }
     m_timer->stop();

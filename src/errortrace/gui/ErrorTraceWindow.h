@@ -47,6 +47,8 @@ protected:
 private:
     void buildControls();
     void showHistory(const FaultHistory &history);
+    // Tells the main window that a close refused earlier would now succeed.
+    void announceIfClosable();
 
     DriveLink &m_link;
     AppState &m_appState;
@@ -58,5 +60,5 @@ private:
     bool m_busy = false;
     bool m_passRunning = false;
     int m_loadsRunning = 0;
-    bool m_refusedDuringPass = false; // a refused close the running pass may not carry out
+    bool m_closeRefused = false; // refused and not yet followed by a close or an announcement
 };
