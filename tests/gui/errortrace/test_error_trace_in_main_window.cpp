@@ -12,6 +12,7 @@
 #include "shell/MainWindow.h"
 
 #include <QAction>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTest>
@@ -63,6 +64,9 @@ private slots:
     }
     void cleanup()
     {
+        // Frames still open go first: the main window reacts to a frame's
+        // end, which must not come while the main window is being destroyed.
+        qDeleteAll(m_main->clientArea()->subWindowList());
         m_main.reset();
         m_clock.advance(2000);
         m_drive.reset();
