@@ -70,7 +70,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption delayOption(QStringLiteral("delay"),
         QStringLiteral("Answer every request MS milliseconds late."), QStringLiteral("MS"));
     const QCommandLineOption faultsOption(QStringLiteral("faults"),
-        QStringLiteral("Start with this fault history in registers 16-25: up to ten 16-bit records, the most\n"
+        QStringLiteral("Start with this fault history in registers 16-25: up to ten 16-bit records, the most "
                        "recent first, hex or decimal, e.g. 0x0001,0x0018 (the rest are 0)."),
         QStringLiteral("LIST"));
     parser.addOptions({linkOption, dropOption, damageOption, delayOption, faultsOption});
