@@ -26,14 +26,17 @@ constexpr int keyEnter = 13;
 constexpr int keyPoint = 46;
 
 // The character code a key types, as the boxes judge keys; -1 for keys that
-// type nothing (arrows, Delete, Home), which the box handles as usual.
+// type nothing (arrows, Delete, Home) and for Tab, which moves the focus:
+// those work as usual.
 int typedCode(const QKeyEvent *key)
 {
     switch (key->key()) {
     case Qt::Key_Backspace: return keyBackspace;
     case Qt::Key_Return:
     case Qt::Key_Enter: return keyEnter;
-    case Qt::Key_Delete: return -1;
+    case Qt::Key_Delete:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return -1;
     default: break;
     }
     const QString text = key->text();

@@ -230,7 +230,10 @@ private slots:
         QCOMPARE(statusSpy.size(), 2 * 7);
         QCOMPARE(statusSpy[2][0].toString(), busy);
         QCOMPARE(statusSpy[3][0].toString(), over);
-        QVERIFY(rig.requests().size() == 2); // only the load's
+        // Tab moves on to the next control, as in any window.
+        typeKey(rig.box(2), Qt::Key_Tab, QStringLiteral("\t"));
+        QCOMPARE(statusSpy.size(), 2 * 7);
+        QCOMPARE(rig.requests().size(), 2); // only the load's
     }
 
     void enterFailureDisablesTheWindow()

@@ -103,6 +103,34 @@ private slots:
             QVERIFY2(qAbs(row - 206 / 6.0) <= 1, qPrintable(QString::number(row)));
     }
 
+    void previousCaptureShowsFaintlyBehindTheNewOne()
+    {
+        Rig rig;
+        rig.setText(0, QStringLiteral("200")); // a slow rise first
+        rig.setText(2, QStringLiteral("1"));
+        QVERIFY(rig.startAndSettle());
+        const QVector<float> slow = rig.plot()->stepResponse();
+        rig.setText(0, QStringLiteral("3000"));
+        QVERIFY(rig.startAndSettle());
+        const QVector<float> fast = rig.plot()->stepResponse();
+        rig.plot()->tick();
+        const QImage image = rendered(rig.plot());
+
+        int t = 1;
+        while (slow[t] < 0.4f)
+            ++t;
+        QVERIFY(fast[t] > 0.8f);
+        const int x = qRound(t * 437 / 199.0);
+        const double slowRow = (3.0 - slow[t]) / 6.0 * 206;
+        // The old curve, blended into the background.
+        bool faint = false;
+        for (int y = qFloor(slowRow) - 3; y <= qCeil(slowRow) + 3; ++y) {
+            const QColor c = image.pixelColor(x, y);
+            faint = faint || (qAbs(c.red() - 179) <= 4 && qAbs(c.green() - 237) <= 4 && qAbs(c.blue() - 186) <= 4);
+        }
+        QVERIFY(faint);
+    }
+
     void dragZoomsClickStepsOutRightClickReturns()
     {
         Rig rig;
