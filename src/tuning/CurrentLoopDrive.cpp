@@ -190,13 +190,9 @@ QCoro::Task<CurrentLoopDrive::StartResult> CurrentLoopDrive::start()
     TransactionSpec read = windowSpec(3, firstSampleRegister, captureSamples, false);
     read.waitAgainOnSuccess = false;
     const TransactionResult capture = co_await m_link.transact(read);
+    // A reply passes its checks only with all 200 samples in it.
     if (!capture.ok)
         co_return result;
-    if (capture.rxValues.size() != captureSamples) {
-        // A checked reply always carries every sample; anything else is not a capture.
-        m_link.state().linkIdle = true;
-        co_return result;
-    }
 
     result.capture.plotSpan = m_values.testCurrent * 3;
     if (result.capture.plotSpan == 0)

@@ -254,8 +254,11 @@ QCoro::Task<> CurrentLoopWindow::enterGain(int box)
     if (!self)
         co_return;
     if (written) {
-        m_status.setText(LinkTexts::doneStatusWindow);
-        m_link.state().linkIdle = true;
+        // A Start clicked meanwhile owns the status and linkIdle until it ends.
+        if (m_running == 1) {
+            m_status.setText(LinkTexts::doneStatusWindow);
+            m_link.state().linkIdle = true;
+        }
     } else {
         fail();
     }

@@ -311,6 +311,23 @@ private slots:
         QVERIFY(rig.messages.shown.isEmpty());
     }
 
+    void startClickedDuringAGainWriteQueuesBehindIt()
+    {
+        Rig rig;
+        rig.setText(1, QStringLiteral("300"));
+        rig.setText(2, QStringLiteral("1"));
+        typeKey(rig.box(1), Qt::Key_Return, QStringLiteral("\r"));
+        rig.clock.advance(3);
+        rig.button("Command1")->click();
+        rig.clock.advance(30); // the gain write has ended, Start runs on
+        QVERIFY(!rig.link.state().linkIdle);
+        QCOMPARE(rig.status.text(), busy);
+        QVERIFY(rig.settle());
+        QCOMPARE(rig.requests().mid(2, 2), (QList<Rig::Request> {Rig::write(1, 300), Rig::write(0, 1000)}));
+        QCOMPARE(rig.status.text(), over);
+        QVERIFY(rig.link.state().linkIdle);
+    }
+
     void autoLetsTheDriveTuneAndCloses()
     {
         Rig rig;
