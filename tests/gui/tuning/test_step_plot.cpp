@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QTest>
 
@@ -154,6 +155,11 @@ private slots:
         QImage image = rendered(plot);
         const int x = qRound((25 - 10) * 437 / 30.0);
         QVERIFY(!rowsOf(image, x, QColor(28, 249, 105)).isEmpty());
+
+        // The readout under the plot follows the pointer in the view's coordinates.
+        sendMouse(plot, QEvent::MouseMove, plot->toWidget({31, 0.75}), Qt::NoButton, Qt::NoButton);
+        QCOMPARE(rig.window->findChild<QLabel *>(QStringLiteral("pointerReadout"))->text(),
+                 QStringLiteral("Sample 31   Current 0.750 A"));
 
         sendMouse(plot, QEvent::MouseButtonPress, {100, 100}, Qt::LeftButton, Qt::LeftButton);
         sendMouse(plot, QEvent::MouseButtonRelease, {100, 100}, Qt::LeftButton, Qt::NoButton);
