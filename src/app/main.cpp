@@ -11,6 +11,8 @@
 #include "shell/MessageBoxes.h"
 #include "shell/QtFileDialogs.h"
 #include "shell/ToolbarPictures.h"
+#include "tuning/TuningValues.h"
+#include "tuning/gui/CurrentLoopWindow.h"
 
 #include "SimulatedDrive.h"
 
@@ -99,6 +101,7 @@ int main(int argc, char *argv[])
     SteadyClock clock;
     StatusText status;
     AppState appState;
+    TuningValues tuningValues; // kept while the tuning window is closed and opened again
     MessageBoxes messages;
     QtFileDialogs fileDialogs;
     auto *port = new QtSerialPort; // the main window becomes its parent
@@ -110,6 +113,9 @@ int main(int argc, char *argv[])
     // placeholders stand in for them.
     mainWindow.setDriveWindowFactory(AppState::Parameters, [&](QWidget *parent) {
         return new ParameterWindow(link, appState, messages, fileDialogs, parent);
+    });
+    mainWindow.setDriveWindowFactory(AppState::CurrentLoop, [&](QWidget *parent) {
+        return new CurrentLoopWindow(link, appState, status, messages, tuningValues, parent);
     });
 
     mainWindow.setDriveWindowFactory(AppState::ErrorTrace, [&](QWidget *parent) {
