@@ -67,6 +67,7 @@ DriveModel::WriteEffect DriveModel::writeRegister(int reg, quint16 value)
         return WriteEffect::FaultHistoryCleared;
     }
     m_ram[reg] = value;
+    m_pulser.registerWritten(reg, value);
     return WriteEffect::Stored;
 }
 
@@ -91,5 +92,6 @@ void DriveModel::seedFaultHistory(const QList<quint16> &records)
 
 void DriveModel::powerCycle()
 {
+    m_pulser.stop();
     m_ram = m_eeprom;
 }

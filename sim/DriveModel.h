@@ -1,5 +1,7 @@
 #pragma once
 
+#include "InternalPulser.h"
+
 #include <QList>
 #include <QVector>
 #include <QtGlobal>
@@ -39,7 +41,10 @@ public:
     // The drive starts again from what its EEPROM holds.
     void powerCycle();
 
+    const InternalPulser &pulser() const { return m_pulser; }
+
 private:
     QVector<quint16> m_ram;
     QVector<quint16> m_eeprom;
+    InternalPulser m_pulser;
 };
