@@ -429,7 +429,10 @@ QCoro::Task<> SystemConfigWindow::closeAfterPulserCheck()
 void SystemConfigWindow::closeApproved()
 {
     m_closeApproved = true;
-    ChildWindowFrame::closeHost(this);
+    // Queued: the decision may come while the close that led to it is
+    // still being handled, and a window refuses to close twice at once.
+    QMetaObject::invokeMethod(
+        this, [this] { ChildWindowFrame::closeHost(this); }, Qt::QueuedConnection);
 }
 
 void SystemConfigWindow::onHandlersDone()
