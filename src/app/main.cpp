@@ -9,6 +9,7 @@
 #include "shell/MessageBoxes.h"
 #include "shell/QtFileDialogs.h"
 #include "shell/ToolbarPictures.h"
+#include "sysconfig/gui/SystemConfigWindow.h"
 
 #include "SimulatedDrive.h"
 
@@ -102,6 +103,9 @@ int main(int argc, char *argv[])
     // placeholders stand in for them.
     mainWindow.setDriveWindowFactory(AppState::Parameters, [&](QWidget *parent) {
         return new ParameterWindow(link, appState, messages, fileDialogs, parent);
+    });
+    mainWindow.setDriveWindowFactory(AppState::SystemConfig, [&](QWidget *parent) {
+        return new SystemConfigWindow(link, appState, status, messages, parent);
     });
 
     mainWindow.showAtStart();
