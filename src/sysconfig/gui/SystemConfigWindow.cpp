@@ -43,7 +43,7 @@ void styleFrame(QGroupBox *frame)
     for (QWidget *child : frame->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
         if (auto *inner = qobject_cast<QGroupBox *>(child))
             styleFrame(inner);
-        else if (!child->font().resolveMask())
+        else
             child->setFont(sansSerif(8.25));
     }
 }

@@ -37,6 +37,14 @@ private slots:
             QCOMPARE(frame->title(), caption);
         }
         QVERIFY(!rig.control<QGroupBox>("Frame2(0)")->isEnabled());
+        // Bold frame captions, plain controls inside them.
+        QCOMPARE(rig.window->font().pointSizeF(), 9.75);
+        QVERIFY(rig.control<QGroupBox>("Frame1(0)")->font().bold());
+        QVERIFY(rig.control<QGroupBox>("Frame2(2)")->font().bold());
+        for (const QString name : {"Text1(9)", "Check2(1)", "Option1(4)", "Label1(2)", "Label2", "Command4(0)"}) {
+            QVERIFY2(!rig.control(name)->font().bold(), qPrintable(name));
+            QCOMPARE(rig.control(name)->font().pointSizeF(), 8.25);
+        }
 
         const QList<QPair<QString, QString>> boxes {
             {"Text1(9)", "3"}, {"Text1(8)", "8"}, {"Text1(5)", "2000"}, {"Text1(0)", "50"}, {"Text1(1)", "50"},
