@@ -16,9 +16,9 @@ constexpr int rowTops[] = {360, 720};
 constexpr int boxIndex[] = {3, 2};     // the amplitude box is index 3, the phase box index 2
 } // namespace
 
-const std::array<ResonanceArea::Spec, 3> &ResonanceArea::areas()
+const std::array<ResonanceArea::Layout, 3> &ResonanceArea::areas()
 {
-    static const std::array<Spec, 3> specs {{
+    static const std::array<Layout, 3> layouts {{
         {0, QStringLiteral("1st ResonanceArea"), 3600, QStringLiteral("Text2"), QStringLiteral("Slider1"), 6135,
          {{{2, QStringLiteral("Amp1:"), 64, 13000, 350}, {3, QStringLiteral("Phase1:"), 65, 1608, 160}}}},
         {2, QStringLiteral("2st ResonanceArea"), 4800, QStringLiteral("Text3"), QStringLiteral("Slider2"), 6015,
@@ -26,39 +26,39 @@ const std::array<ResonanceArea::Spec, 3> &ResonanceArea::areas()
         {3, QStringLiteral("3st ResonanceArea"), 6000, QStringLiteral("Text4"), QStringLiteral("Slider3"), 6015,
          {{{17, QStringLiteral("Amp3:"), 72, 256, 32}, {18, QStringLiteral("Phase3:"), 73, 256, 32}}}},
     }};
-    return specs;
+    return layouts;
 }
 
-ResonanceArea::ResonanceArea(const Spec &spec, ConfigExchanges &exchanges, QWidget *parent)
-    : QGroupBox(spec.caption, parent)
+ResonanceArea::ResonanceArea(const Layout &area, ConfigExchanges &exchanges, QWidget *parent)
+    : QGroupBox(area.caption, parent)
 {
     auto *boxEvents = new EntryBoxEvents(this);
-    setObjectName(QStringLiteral("Frame1(%1)").arg(spec.frameIndex));
-    setGeometry(twipsRect(120, spec.top, 7695, 1215));
+    setObjectName(QStringLiteral("Frame1(%1)").arg(area.frameIndex));
+    setGeometry(twipsRect(120, area.top, 7695, 1215));
 
     for (int row = 0; row < 2; ++row) {
-        const RowSpec &rowSpec = spec.rows[row];
+        const RowLayout &rowLayout = area.rows[row];
         RowControls &controls = m_rows[row];
-        controls.reg = rowSpec.reg;
+        controls.reg = rowLayout.reg;
         const int top = rowTops[row];
 
-        controls.label = new QLabel(rowSpec.labelText, this);
-        controls.label->setObjectName(QStringLiteral("Label1(%1)").arg(rowSpec.labelIndex));
+        controls.label = new QLabel(rowLayout.labelText, this);
+        controls.label->setObjectName(QStringLiteral("Label1(%1)").arg(rowLayout.labelIndex));
         controls.label->move(twipsPoint(120, top));
 
         controls.box = new QLineEdit(this);
-        controls.box->setObjectName(QStringLiteral("%1(%2)").arg(spec.boxArray).arg(boxIndex[row]));
+        controls.box->setObjectName(QStringLiteral("%1(%2)").arg(area.boxArray).arg(boxIndex[row]));
         controls.box->setGeometry(twipsRect(720, top, 735, 225));
         boxEvents->watch(controls.box);
 
         controls.slider = new QSlider(Qt::Horizontal, this);
-        controls.slider->setObjectName(QStringLiteral("%1(%2)").arg(spec.sliderArray).arg(row));
-        controls.slider->setGeometry(twipsRect(1440, top, spec.sliderWidth, 315));
-        controls.slider->setRange(0, rowSpec.maximum);
-        controls.slider->setTickInterval(rowSpec.tickInterval);
+        controls.slider->setObjectName(QStringLiteral("%1(%2)").arg(area.sliderArray).arg(row));
+        controls.slider->setGeometry(twipsRect(1440, top, area.sliderWidth, 315));
+        controls.slider->setRange(0, rowLayout.maximum);
+        controls.slider->setTickInterval(rowLayout.tickInterval);
         controls.slider->setTickPosition(QSlider::TicksBelow);
         controls.slider->setValue(0);
-        controls.slider->setAccessibleName(rowSpec.labelText);
+        controls.slider->setAccessibleName(rowLayout.labelText);
         controls.label->setBuddy(controls.box);
 
         QLineEdit *box = controls.box;
@@ -67,7 +67,7 @@ ResonanceArea::ResonanceArea(const Spec &spec, ConfigExchanges &exchanges, QWidg
         // written once the value is settled.
         connect(slider, &QSlider::sliderMoved, box, [box](int value) { box->setText(QString::number(value)); });
         connect(slider, &QSlider::valueChanged, box, [box](int value) { box->setText(QString::number(value)); });
-        new SliderWriter(slider, rowSpec.reg, exchanges);
+        new SliderWriter(slider, rowLayout.reg, exchanges);
     }
     connect(boxEvents, &EntryBoxEvents::enterPressed, this, &ResonanceArea::commitBox);
     connect(boxEvents, &EntryBoxEvents::left, this, &ResonanceArea::commitBox);

@@ -17,7 +17,7 @@ class ResonanceArea : public QGroupBox {
 public:
     enum Row { Amplitude = 0, Phase = 1 };
 
-    struct RowSpec {
+    struct RowLayout {
         int labelIndex;          // Label1(n)
         QString labelText;
         int reg;
@@ -25,20 +25,20 @@ public:
         int tickInterval;
     };
 
-    struct Spec {
+    struct Layout {
         int frameIndex;          // Frame1(n)
         QString caption;
         int top;                 // twips inside the window
         QString boxArray;        // Text2, Text3 or Text4
         QString sliderArray;     // Slider1, Slider2 or Slider3
         int sliderWidth;         // twips
-        std::array<RowSpec, 2> rows;  // amplitude, phase
+        std::array<RowLayout, 2> rows;  // amplitude, phase
     };
 
     // The three areas of the window.
-    static const std::array<Spec, 3> &areas();
+    static const std::array<Layout, 3> &areas();
 
-    ResonanceArea(const Spec &spec, ConfigExchanges &exchanges, QWidget *parent);
+    ResonanceArea(const Layout &area, ConfigExchanges &exchanges, QWidget *parent);
 
     int reg(Row row) const { return m_rows[row].reg; }
     QLineEdit *box(Row row) const { return m_rows[row].box; }
