@@ -116,7 +116,9 @@ int main(int argc, char *argv[])
         return new ParameterWindow(link, appState, messages, fileDialogs, parent);
     });
     mainWindow.setDriveWindowFactory(AppState::CurrentLoop, [&](QWidget *parent) {
-        return new CurrentLoopWindow(link, appState, status, messages, tuningValues, parent);
+        auto *window = new CurrentLoopWindow(link, appState, status, messages, tuningValues, parent);
+        window->setFileDialogs(&fileDialogs);
+        return window;
     });
 
     mainWindow.setDriveWindowFactory(AppState::ErrorTrace, [&](QWidget *parent) {

@@ -10,6 +10,7 @@
 #include "tuning/StepMetrics.h"
 #include "tuning/TuningTexts.h"
 #include "tuning/TuningValues.h"
+#include "tuning/gui/CaptureExport.h"
 #include "tuning/gui/StepPlot.h"
 
 #include <QCloseEvent>
@@ -310,6 +311,33 @@ void CurrentLoopWindow::showCapture(const CurrentLoopDrive::Capture &capture)
 {
     m_plot->setCapture(capture.stepResponse, capture.plotSpan);
     showMetrics();
+    if (m_export) {
+        m_export->setCapture(capture.stepResponse, m_values.testCurrent, m_values.currentKp, m_values.currentKi);
+        m_exportCsv->setEnabled(true);
+        m_exportPicture->setEnabled(true);
+    }
+}
+
+void CurrentLoopWindow::setFileDialogs(FileDialogs *dialogs)
+{
+    if (!dialogs || m_export)
+        return;
+    m_export = new CaptureExport(this, m_plot, m_messages, *dialogs);
+    // Beside the plot, apart from its mouse (a right click there returns to the full view).
+    const auto makeButton = [this](const char *name, const QString &caption, const QString &tip, int top) {
+        auto *button = new QPushButton(caption, this);
+        button->setObjectName(QLatin1String(name));
+        button->setAccessibleName(tip);
+        button->setToolTip(tip);
+        button->setGeometry(twipsRect(7500, top, 1095, 405));
+        button->setEnabled(false); // until there is a capture
+        button->show();
+        return button;
+    };
+    m_exportCsv = makeButton("exportCsv", tr("CSV\u2026"), tr("Export the capture as CSV"), 360);
+    m_exportPicture = makeButton("exportPicture", tr("PNG\u2026"), tr("Save the plot as a PNG picture"), 840);
+    connect(m_exportCsv, &QPushButton::clicked, m_export, [this] { m_export->saveCsv(); });
+    connect(m_exportPicture, &QPushButton::clicked, m_export, [this] { m_export->savePicture(); });
 }
 
 void CurrentLoopWindow::showMetrics()

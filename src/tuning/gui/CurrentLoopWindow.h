@@ -9,7 +9,9 @@
 
 struct AppState;
 struct TuningValues;
+class CaptureExport;
 class DriveLink;
+class FileDialogs;
 class Messages;
 class QLabel;
 class QLineEdit;
@@ -33,6 +35,9 @@ public:
     ~CurrentLoopWindow() override;
 
     StepPlot *plot() const { return m_plot; }
+    // Offers the export of a capture as a CSV file and a PNG picture through
+    // these dialogs; without them the export buttons stay hidden.
+    void setFileDialogs(FileDialogs *dialogs);
     QTimer *dataSource() const { return m_dataSource; }
     bool isBusy() const { return m_running > 0; }
     bool hasFailed() const { return m_failed; }
@@ -77,6 +82,9 @@ private:
     QTimer *m_dataSource = nullptr;
     QLabel *m_pointerReadout = nullptr;
     QLabel *m_metrics = nullptr;
+    CaptureExport *m_export = nullptr;
+    QPushButton *m_exportCsv = nullptr;
+    QPushButton *m_exportPicture = nullptr;
 
     int m_running = 0;
     bool m_failed = false;
