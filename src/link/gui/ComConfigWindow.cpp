@@ -1,6 +1,7 @@
 #include "link/gui/ComConfigWindow.h"
 
 #include "link/DriveLink.h"
+#include "link/DriveProbe.h"
 #include "link/Messages.h"
 #include "link/PortMap.h"
 #include "link/SerialPort.h"
@@ -33,21 +34,6 @@ int leadingNumber(const QString &text)
     return value;
 }
 
-// One read of register 0 with a single attempt; receiveFrame's own waiting
-// passes give the drive its time, and nothing goes to the status panel.
-TransactionSpec probeSpec()
-{
-    TransactionSpec request;
-    request.address = 1;
-    request.function = 3;
-    request.reg = 0;
-    request.quantity = 1;
-    request.attempts = 1;
-    request.wait = ReplyWait::noWait();
-    request.waitAgainOnSuccess = false;
-    request.idleOnGiveUp = false;
-    return request;
-}
 } // namespace
 
 ComConfigWindow::ComConfigWindow(DriveLink &link, Messages &messages, const PortMap &ports, QWidget *parent)
@@ -199,9 +185,8 @@ QCoro::Task<> ComConfigWindow::openAndProbe()
         if (!port.open(settings)) {
             qWarning("Cannot open %s: %s", qUtf8Printable(device), qUtf8Printable(port.errorText()));
         } else {
-            const TransactionResult probe = co_await link.transact(probeSpec());
-            // A late or damaged reply still shows that a drive is there.
-            drivePresent = probe.commErrors <= 10 && port.isOpen();
+            const DriveProbe::Outcome probe = co_await DriveProbe::probe(link);
+            drivePresent = probe.found;
             if (!drivePresent)
                 port.close();
         }
