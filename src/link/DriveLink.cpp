@@ -69,6 +69,18 @@ int DriveLink::replyWaitMs(ReplyWait wait) const
     return m_state.rxExpectedLen * wait.multiplier / divisorKilo() + wait.addMs;
 }
 
+int DriveLink::firstLookWaitMs(quint8 function, ReplyWait wait, int fixedMs) const
+{
+    const int documented = replyWaitMs(wait);
+    if (wait.none)
+        return documented;
+    // baudKilo drops the remainder, so the wire time comes out a little long: on the safe side.
+    const int awaited = awaitedBytes(function, m_state.rxExpectedLen);
+    const int wireMs = (awaited * bitsPerByte + divisorKilo() - 1) / divisorKilo();
+    const int earliest = wireMs + turnaroundMarginMs - qMax(fixedMs, 0);
+    return qMax(documented, earliest);
+}
+
 QCoro::Task<bool> DriveLink::sendFrame(quint8 address, quint8 function, float reg, float quantity)
 {
     LinkState &s = m_state;
@@ -259,9 +271,10 @@ QCoro::Task<TransactionResult> DriveLink::transact(TransactionSpec request)
         ++result.attempts;
         if (!request.busyStatus.isEmpty())
             m_status.setText(request.busyStatus);
-        const bool sent = co_await sendFrame(request.address, request.function, request.reg, request.quantity);
+        const float quantity = request.quantitySource ? request.quantitySource() : request.quantity;
+        const bool sent = co_await sendFrame(request.address, request.function, request.reg, quantity);
         if (sent) {
-            const int replyWait = replyWaitMs(request.wait);
+            const int replyWait = firstLookWaitMs(request.function, request.wait, request.fixedBeforeReceiveMs);
             if (!request.wait.none)
                 co_await waitMs(replyWait);
             if (request.fixedBeforeReceiveMs > 0)
@@ -278,7 +291,7 @@ QCoro::Task<TransactionResult> DriveLink::transact(TransactionSpec request)
 
         if (sent && s.commErrors == 0) {
             if (request.waitAgainOnSuccess)
-                co_await waitMs(replyWaitMs(request.wait));
+                co_await waitMs(replyWaitMs(request.successWait.value_or(request.wait)));
             if (!request.doneStatus.isEmpty())
                 m_status.setText(request.doneStatus);
             result.ok = true;

@@ -49,6 +49,16 @@ public:
 
     // The reply wait for the last request.
     int replyWaitMs(ReplyWait wait) const;
+    // The wait between the last request and the first look at its reply: the
+    // documented wait, but never shorter than the reply's time on the wire
+    // plus the drive's turnaround, so no first look comes before the reply
+    // can have arrived. `fixedMs` is waited on top of the reply wait.
+    int firstLookWaitMs(quint8 function, ReplyWait wait, int fixedMs = 0) const;
+
+    // Bits of a byte on the line (start, 8 data, 2 stop) and the margin left
+    // for the drive to see the end of a request and answer it.
+    static constexpr int bitsPerByte = 11;
+    static constexpr int turnaroundMarginMs = 3;
 
     QCoro::Task<TransactionResult> transact(TransactionSpec request);
 

@@ -6,6 +6,9 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
+#include <optional>
+
 // Reply wait in milliseconds: rxExpectedLen * multiplier / baudKilo + addMs,
 // divisions dropping the remainder. The variants of the system are below.
 struct ReplyWait {
@@ -35,6 +38,9 @@ struct TransactionSpec {
     quint8 function = 3;
     float reg = 0;
     float quantity = 1;          // register count for a read, value for a write
+    // When set, asked before every attempt for the value to send: a slider's
+    // write takes the value the slider shows at that moment.
+    std::function<float()> quantitySource;
 
     int attempts = 4;            // used when no shared budget is given
     RetryBudget *budget = nullptr;
@@ -43,6 +49,7 @@ struct TransactionSpec {
     int fixedBeforeReceiveMs = 0; // after the reply wait, before the reply is taken
     int fixedAfterReceiveMs = 0;  // after the reply is taken, success or not
     bool waitAgainOnSuccess = true;
+    std::optional<ReplyWait> successWait; // the wait after a success, when it differs from `wait`
 
     QString busyStatus;          // empty: the status panel is left alone
     QString doneStatus;

@@ -59,6 +59,24 @@ void ChildWindowFrame::showContent()
         area->setActiveSubWindow(this);
 }
 
+void ChildWindowFrame::closeHost(QWidget *content)
+{
+    if (!content)
+        return;
+    if (auto *frame = qobject_cast<QMdiSubWindow *>(content->parentWidget()))
+        frame->close();
+    else
+        content->close();
+}
+
+void ChildWindowFrame::announceReadyToClose(QWidget *content)
+{
+    if (!content)
+        return;
+    if (auto *frame = qobject_cast<ChildWindowFrame *>(content->parentWidget()))
+        emit frame->readyToClose();
+}
+
 bool ChildWindowFrame::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_content) {

@@ -25,6 +25,17 @@ public:
     // Shows the frame with its content and makes it the active window.
     void showContent();
 
+    // Closes the window of `content`: its frame inside the main window, or
+    // the content itself when it stands alone. A window that deferred a close
+    // carries it out with this.
+    static void closeHost(QWidget *content);
+    // A window that refused a close tells its frame that a close would now
+    // succeed; a pending exit of the program is then carried out.
+    static void announceReadyToClose(QWidget *content);
+
+signals:
+    void readyToClose();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void moveEvent(QMoveEvent *event) override;

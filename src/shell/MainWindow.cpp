@@ -48,6 +48,10 @@ MainWindow::MainWindow(DriveLink &link, AppState &appState, StatusText &status, 
 
     m_clientArea->setObjectName(QStringLiteral("clientArea"));
     m_clientArea->setAccessibleName(tr("Windows"));
+    // A child taller than the workspace (the system configuration window on a
+    // small screen) can be scrolled to instead of being cut off.
+    m_clientArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_clientArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(m_clientArea);
     setStatusBar(m_statusBar);
     buildMenus();
@@ -169,6 +173,11 @@ ChildWindowFrame *MainWindow::addChild(QWidget *content, bool pinned)
     auto *frame = new ChildWindowFrame(content, pinned ? ChildWindowFrame::Placement::Pinned
                                                        : ChildWindowFrame::Placement::Movable);
     frame->placeIn(m_clientArea);
+    connect(frame, &QObject::destroyed, this, [this] { retryExit(); });
+    connect(frame, &ChildWindowFrame::readyToClose, this, [this, frame] {
+        m_refusedExit.removeAll(QPointer<QMdiSubWindow>(frame));
+        retryExit();
+    });
     return frame;
 }
 
@@ -232,19 +241,51 @@ void MainWindow::showContact()
     m_contact->showContent();
 }
 
-void MainWindow::closeEvent(QCloseEvent *event)
+bool MainWindow::closeChildren()
 {
-    // Every child runs its own close handling first; one that refuses keeps
-    // the program running.
     QList<QPointer<QMdiSubWindow>> children;
     for (QMdiSubWindow *child : m_clientArea->subWindowList())
         children << child;
+    bool allClosed = true;
     for (const QPointer<QMdiSubWindow> &child : children) {
-        if (child && !child->close()) {
-            event->ignore();
-            return;
+        if (!child || m_refusedExit.contains(child))
+            continue;
+        if (!child->close()) {
+            allClosed = false;
+            if (child)
+                m_refusedExit << child;
         }
     }
+    m_refusedExit.removeAll(QPointer<QMdiSubWindow>());
+    return allClosed && m_refusedExit.isEmpty();
+}
+
+void MainWindow::retryExit()
+{
+    // Deferred: the child that went or announced itself is still on its way
+    // out of its own close handling.
+    if (m_exitPending)
+        QMetaObject::invokeMethod(this, [this] { if (m_exitPending) close(); }, Qt::QueuedConnection);
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    // Every child runs its own close handling first. One that defers or
+    // refuses keeps the program running for now; the exit is remembered and
+    // carried out when the last child has gone. A second Exit meanwhile asks
+    // nobody again.
+    const bool repeated = m_exitPending;
+    m_exitPending = true;
+    m_refusedExit.removeAll(QPointer<QMdiSubWindow>());
+    if (repeated && !m_refusedExit.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    if (!closeChildren()) {
+        event->ignore();
+        return;
+    }
+    m_exitPending = false;
     m_port.close();
     event->accept();
 }

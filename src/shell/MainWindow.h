@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 #include <QMainWindow>
+#include <QMdiSubWindow>
 #include <QPointer>
 
 #include <array>
@@ -54,10 +55,16 @@ public:
     void showProductInformation();
     void showContact();
 
+    // True once Exit was asked for and children still have to close.
+    bool exitPending() const { return m_exitPending; }
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Asks every child that has not refused yet to close; true when none is left.
+    bool closeChildren();
+    void retryExit();
     void buildMenus();
     void buildToolbar();
     void setDriveButtonsEnabled(bool enabled);
@@ -81,4 +88,10 @@ private:
     QPointer<ChildWindowFrame> m_comConfig;
     QPointer<ChildWindowFrame> m_productInformation;
     QPointer<ChildWindowFrame> m_contact;
+
+    // Exit is remembered until every child has closed: a child that defers
+    // its close ends the program when it goes, one that refuses when it
+    // announces that a close would now succeed.
+    bool m_exitPending = false;
+    QList<QPointer<QMdiSubWindow>> m_refusedExit;
 };

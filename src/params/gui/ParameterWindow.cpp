@@ -8,6 +8,7 @@
 #include "params/ParameterTransfer.h"
 #include "params/gui/ParameterTable.h"
 #include "shell/AppState.h"
+#include "shell/ChildWindowFrame.h"
 #include "shell/FileDialogs.h"
 #include "shell/Twips.h"
 
@@ -15,7 +16,6 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QStyle>
@@ -181,10 +181,7 @@ void ParameterWindow::closeWindow()
 {
     // Inside the main window the sub-window frame is what closes; it asks
     // this window first.
-    if (auto *host = qobject_cast<QMdiSubWindow *>(parentWidget()))
-        host->close();
-    else
-        close();
+    ChildWindowFrame::closeHost(this);
 }
 
 void ParameterWindow::closeEvent(QCloseEvent *event)

@@ -1,4 +1,5 @@
 #include "ShellFixture.h"
+#include "shell/ChildWindowFrame.h"
 
 #include "shell/MainStatusBar.h"
 #include "shell/WorkspaceBackground.h"
@@ -23,10 +24,12 @@ public:
         resize(200, 100);
     }
     bool refuse = true;
+    int closeRequests = 0;
 
 protected:
     void closeEvent(QCloseEvent *event) override
     {
+        ++closeRequests;
         if (refuse) {
             event->ignore();
             return;
@@ -57,6 +60,7 @@ private slots:
     void statusPanelFollowsTheLinkStatus();
     void exitClosesEveryChildThenThePort();
     void aChildThatRefusesKeepsTheProgramRunning();
+    void aChildThatDefersItsCloseEndsTheProgramWhenItGoes();
     void backgroundFillsTheClientAreaAndSurvivesZeroSize();
     void backgroundIsPlainWhenThePictureCannotBeRead_data();
     void backgroundIsPlainWhenThePictureCannotBeRead();
@@ -218,11 +222,42 @@ void MainWindowTest::aChildThatRefusesKeepsTheProgramRunning()
     QVERIFY(shell.window.isVisible());
     QVERIFY(shell.port->isOpen());
     QCOMPARE(shell.visibleWindows(), QStringList {"Form3"});
+    QCOMPARE(stubborn->closeRequests, 1);
 
+    // A second Exit while the child still refuses asks it nothing new.
+    shell.button(8)->trigger();
+    ShellFixture::settle();
+    QCOMPARE(stubborn->closeRequests, 1);
+    QVERIFY(shell.window.isVisible());
+
+    // The exit was remembered: once the child can close, the program ends.
     stubborn->refuse = false;
-    QVERIFY(shell.window.close());
+    ChildWindowFrame::announceReadyToClose(stubborn);
+    QTRY_VERIFY(!stubborn);
+    QTRY_VERIFY(!shell.window.isVisible());
     QVERIFY(!shell.port->isOpen());
     QVERIFY(!shell.appState.childOpen);
+}
+
+void MainWindowTest::aChildThatDefersItsCloseEndsTheProgramWhenItGoes()
+{
+    ShellFixture shell;
+    QPointer<StubbornWindow> deferring;
+    shell.window.setDriveWindowFactory(AppState::SystemConfig, [&](QWidget *parent) {
+        deferring = new StubbornWindow(shell.appState, parent);
+        return deferring.data();
+    });
+    shell.connectDrive();
+    shell.command(QStringLiteral("systemConfig"))->trigger();
+    shell.window.close();
+    QVERIFY(shell.window.isVisible());
+
+    // The child ends its work and closes itself, as a deferred close does.
+    deferring->refuse = false;
+    ChildWindowFrame::closeHost(deferring);
+    QTRY_VERIFY(!deferring);
+    QTRY_VERIFY(!shell.window.isVisible());
+    QVERIFY(!shell.port->isOpen());
 }
 
 void MainWindowTest::backgroundFillsTheClientAreaAndSurvivesZeroSize()

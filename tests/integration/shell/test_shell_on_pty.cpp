@@ -87,7 +87,7 @@ void ShellOnPtyTest::probeFindsTheSimulatedDrive()
     shell.clickOpen();
     QTRY_VERIFY_WITH_TIMEOUT(!shell.comConfig()->isBusy(), 5000);
 
-    QVERIFY(shell.messages.shown.isEmpty());
+    QVERIFY2(shell.messages.shown.isEmpty(), qPrintable(shell.messages.texts().join(u'|')));
     QVERIFY(shell.port->isOpen());
     QCOMPARE(shell.link.state().baudKilo, qint16(38));
     QCOMPARE(m_drive->slave().requestsAnswered(), 1);

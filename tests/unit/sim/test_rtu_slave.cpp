@@ -229,13 +229,13 @@ private slots:
         foreign[0] = 2;
         foreign = sealed(foreign.first(6));
 
-        QTest::newRow("none") << Fault::pass() << echo << qint64(1000) << true;
+        QTest::newRow("none") << Fault::pass() << echo << qint64(1500) << true;
         QTest::newRow("drop") << Fault::drop() << QByteArray() << qint64(-1) << true;
-        QTest::newRow("delay") << Fault::delay(50) << echo << qint64(51000) << true;
-        QTest::newRow("damage") << Fault::damage() << damaged << qint64(1000) << true;
-        QTest::newRow("foreign address") << Fault::foreignAddress() << foreign << qint64(1000) << true;
-        QTest::newRow("stray byte") << Fault::strayByte(0x55) << echo + '\x55' << qint64(1000) << true;
-        QTest::newRow("exception") << Fault::exception(4) << QByteArray::fromHex("01860443a3") << qint64(1000) << false;
+        QTest::newRow("delay") << Fault::delay(50) << echo << qint64(51500) << true;
+        QTest::newRow("damage") << Fault::damage() << damaged << qint64(1500) << true;
+        QTest::newRow("foreign address") << Fault::foreignAddress() << foreign << qint64(1500) << true;
+        QTest::newRow("stray byte") << Fault::strayByte(0x55) << echo + '\x55' << qint64(1500) << true;
+        QTest::newRow("exception") << Fault::exception(4) << QByteArray::fromHex("01860443a3") << qint64(1500) << false;
     }
     void faultsShapeTheReply()
     {
@@ -263,7 +263,7 @@ private slots:
         QCOMPARE(plan.chunks.size(), 3);
         const auto times = plan.arrivalTimesUs();
         // 3 bytes, 16 ms of silence, 3 bytes, 16 ms, the last byte.
-        QCOMPARE(times[2], 1000 + WireTiming::bytesTimeUs(3));
+        QCOMPARE(times[2], 1500 + WireTiming::bytesTimeUs(3));
         QCOMPARE(times[3], times[2] + 16000 + 286);
         QCOMPARE(times[6], times[5] + 16000 + 286);
     }

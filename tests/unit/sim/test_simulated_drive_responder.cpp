@@ -46,9 +46,9 @@ private slots:
         Bench bench;
         for (char byte : QByteArray::fromHex("010300000001840a"))
             bench.port.writeByte(quint8(byte));
-        // 1 ms of latency, then 0.29 ms per byte: the last of the 7 bytes is
-        // complete 3.005 ms after the request, so it is there at 4 ms.
-        const int expected[] = {0, 0, 3, 6, 7};
+        // 1.5 ms of turnaround, then 0.29 ms per byte: the last of the 7
+        // bytes is complete 3.505 ms after the request, so it is there at 4 ms.
+        const int expected[] = {0, 0, 1, 5, 7};
         for (int waiting : expected) {
             QCOMPARE(bench.port.bytesWaiting(), waiting);
             bench.clock.advance(1);
@@ -79,12 +79,17 @@ private slots:
         bench.drive.model().setRam(5, 0xFFFF);
         bench.drive.model().setRam(204, 0x8000);
 
-        // 405 bytes need 117 ms; the standard 111 ms wait looks too early
-        // every time, so each attempt fails and the read gives up.
+        // 405 bytes need 116 ms on the wire after the drive's turnaround; the
+        // standard wait of 111 ms is raised so the first look finds them all.
+        const qint64 start = bench.clock.nowMs();
         const TransactionResult standard = bench.run(bench.link.readRegisters(1, 5, 200));
-        QVERIFY(!standard.ok);
-        QCOMPARE(standard.attempts, 4);
-        QCOMPARE(bench.messages.texts(), QStringList{LinkTexts::comErrorText});
+        QVERIFY(standard.ok);
+        QCOMPARE(standard.attempts, 1);
+        QVERIFY(bench.messages.shown.isEmpty());
+        // 8 ms of request, the raised first look (117-125 ms), the pass wait
+        // after taking the reply (11 ms) and the standard wait once more (111 ms).
+        const qint64 took = bench.clock.nowMs() - start;
+        QVERIFY2(took >= 8 + 117 + 11 + 111 && took <= 8 + 125 + 11 + 111 + 2, qPrintable(QString::number(took)));
 
         TransactionSpec capture;
         capture.reg = 5;
