@@ -15,6 +15,9 @@ public:
     // Suspends the calling coroutine for about ms milliseconds (ms >= 1),
     // returning to the event loop meanwhile.
     virtual QCoro::Task<> sleepFor(int ms) = 0;
+    // Suspends until nowUs() has reached deadlineUs. By default in whole
+    // milliseconds through sleepFor; a clock with finer wake-ups overrides it.
+    virtual QCoro::Task<> sleepUntilUs(qint64 deadlineUs);
 };
 
 // Lasts from ms to ms + 1 milliseconds: returns once ms milliseconds have

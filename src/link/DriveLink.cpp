@@ -71,9 +71,9 @@ int DriveLink::replyWaitMs(ReplyWait wait) const
 
 int DriveLink::firstLookWaitMs(quint8 function, ReplyWait wait, int fixedMs) const
 {
+    // The probe documents no wait at all; its first look too waits for the
+    // reply's wire time, and its eleven short passes follow as documented.
     const int documented = replyWaitMs(wait);
-    if (wait.none)
-        return documented;
     // baudKilo drops the remainder, so the wire time comes out a little long: on the safe side.
     const int awaited = awaitedBytes(function, m_state.rxExpectedLen);
     const int wireMs = (awaited * bitsPerByte + divisorKilo() - 1) / divisorKilo();
@@ -275,7 +275,7 @@ QCoro::Task<TransactionResult> DriveLink::transact(TransactionSpec request)
         const bool sent = co_await sendFrame(request.address, request.function, request.reg, quantity);
         if (sent) {
             const int replyWait = firstLookWaitMs(request.function, request.wait, request.fixedBeforeReceiveMs);
-            if (!request.wait.none)
+            if (replyWait > 0)
                 co_await waitMs(replyWait);
             if (request.fixedBeforeReceiveMs > 0)
                 co_await waitMs(request.fixedBeforeReceiveMs);

@@ -112,14 +112,32 @@ void QtSerialPort::discardInput()
     m_port->readAll();
 }
 
+void QtSerialPort::pullFromDriver()
+{
+    // Bytes the driver holds reach Qt's buffer only when the event loop gets
+    // round to the port; a look right after a wait must not miss a reply
+    // that has arrived by then.
+#ifdef Q_OS_LINUX
+    int pending = 0;
+    if (ioctl(int(m_port->handle()), FIONREAD, &pending) == 0 && pending > 0)
+        m_port->waitForReadyRead(0);
+#endif
+}
+
 int QtSerialPort::bytesWaiting()
 {
-    return m_port->isOpen() ? int(m_port->bytesAvailable()) : 0;
+    if (!m_port->isOpen())
+        return 0;
+    pullFromDriver();
+    return int(m_port->bytesAvailable());
 }
 
 QByteArray QtSerialPort::takeAll()
 {
-    return m_port->isOpen() ? m_port->readAll() : QByteArray();
+    if (!m_port->isOpen())
+        return {};
+    pullFromDriver();
+    return m_port->readAll();
 }
 
 bool QtSerialPort::writeByte(quint8 byte)

@@ -25,6 +25,7 @@ public:
 
 private:
     void onError();
+    void pullFromDriver();
 
     QSerialPort *m_port;
     QString m_device;
