@@ -33,6 +33,8 @@ public:
     QCoro::Task<ExitCode> connect(PortChoice choice);
 
     DriveLink &link() { return m_link; }
+    StatusText &status() { return m_status; }
+    Messages &messages() { return m_messages; }
     QString device() const { return m_port.device(); }
     const DriveProbe::Outcome &probe() const { return m_probe; }
 
