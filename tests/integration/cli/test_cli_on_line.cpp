@@ -122,6 +122,22 @@ private slots:
         QVERIFY(!run.err.contains('\r'));
     }
 
+    void aValueTheDriveDidNotTakeLeavesEepromAlone()
+    {
+        DriveModel &model = m_drive->model();
+        const QString path = m_dir.filePath(QStringLiteral("half.ktp"));
+        writeFile(path, parameterLines(1, "Current Loop Proportional Gain= 900 "));
+        FaultInjector &faults = m_drive->slave().faults();
+        faults.enqueue(Fault::pass().times(4));  // the probe and the first three writes
+        faults.enqueue(Fault::drop().times(4));  // every attempt at the fourth
+        const CliRun run = cli({QStringLiteral("write"), path, QStringLiteral("--eeprom"), QStringLiteral("--verify")});
+        QCOMPARE(run.exitCode, 4);
+        QVERIFY2(run.err.contains("EEPROM was left as it was"), run.err.constData());
+        QCOMPARE(model.ram(0), quint16(900));
+        QCOMPARE(model.eeprom(0), quint16(1000));
+        QVERIFY(run.out.isEmpty());
+    }
+
     void badFileNamesItsLine()
     {
         const QString path = m_dir.filePath(QStringLiteral("broken.ktp"));
