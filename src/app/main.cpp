@@ -1,3 +1,4 @@
+#include "app/QtOptions.h"
 #include "link/DriveLink.h"
 #include "link/PortMap.h"
 #include "link/QtSerialPort.h"
@@ -43,17 +44,20 @@ int main(int argc, char *argv[])
     options.addOption(traceOption);
 
     // Options are read before the windowing system is touched, so --help and
-    // --version work without a display.
+    // --version work without a display. Qt's own options (-platform, -style,
+    // ...) stay in argv for QApplication.
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    if (!options.parse(arguments)) {
+    const SplitArguments split = splitQtOptions(arguments);
+    if (!options.parse(split.own)) {
         std::fprintf(stderr, "tunevo: %s\n", qUtf8Printable(options.errorText()));
         return 2;
     }
     if (options.isSet(helpOption)) {
         QString help = options.helpText();
         help.replace(QStringLiteral("<executable_name>"), QStringLiteral("tunevo"));
+        help += QStringLiteral("\nQt's standard options (-platform, -style, -stylesheet, -reverse, ...) are accepted too.\n");
         std::fputs(qUtf8Printable(help), stdout);
         return 0;
     }
@@ -71,8 +75,9 @@ int main(int argc, char *argv[])
         }
     }
 
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    const QString platform = split.platform.isEmpty() ? qEnvironmentVariable("QT_QPA_PLATFORM") : split.platform;
+    if (platformNeedsDisplay(platform) && qEnvironmentVariableIsEmpty("DISPLAY")
+        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
         std::fputs("tunevo: there is no display to show the windows on.\n"
                    "Start it on a virtual display instead: xvfb-run -a tunevo --simulate\n",
                    stderr);

@@ -36,13 +36,17 @@ inline const QString resetDone = QStringLiteral("Reset finish successfully!");
 inline const QString resetDoneTitle = QStringLiteral("prompt\uFF01");
 inline const QString nothingToSave = QStringLiteral("Please read the drives or open has save the file\uFF01");
 
-inline const QString saveFilter = QStringLiteral("*.ktp (*.ktp)");
-inline const QString openFilter = QStringLiteral("*.ktp (*.ktp);;All Files (*.*) (*)");
+// Shown in the dialogs exactly so: "*.ktp", and "All Files (*.*)" when opening.
+inline const QString saveFilter = QStringLiteral("*.ktp");
+inline const QString openFilter = QStringLiteral("*.ktp;;All Files (*.*)");
 
 // Refusals that keep the drive and the files whole.
 inline const QString valuesDoNotFit = QStringLiteral(
     "Nothing was written to the drive. These values do not fit a drive register "
     "(0 to 65535 after scaling):\n%1");
 inline const QString fileNotOpened = QStringLiteral("%1 was not opened as a parameter file: %2.");
+inline const QString tableDriverMissing = QStringLiteral(
+    "The parameter grid cannot be shown: Qt's SQLite database driver (%1) is not installed. "
+    "Install the package libqt6sql6-sqlite and start Tunevo again.");
 inline const QString fileNotSaved = QStringLiteral("The parameters were not saved to %1: %2.");
 } // namespace ParameterTexts

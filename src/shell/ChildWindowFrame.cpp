@@ -1,6 +1,8 @@
 #include "shell/ChildWindowFrame.h"
 
 #include <QEvent>
+#include <QKeySequence>
+#include <QMenu>
 #include <QMdiArea>
 #include <QMouseEvent>
 
@@ -22,8 +24,15 @@ ChildWindowFrame::ChildWindowFrame(QWidget *content, Placement placement, QWidge
     setWindowTitle(content->windowTitle());
     setWindowIcon(content->windowIcon());
 
-    if (m_placement == Placement::Pinned)
+    if (m_placement == Placement::Pinned) {
         setSystemMenu(nullptr);
+    } else {
+        // A fixed border: the menu offers no sizing, minimising or maximising.
+        auto *menu = new QMenu(this);
+        menu->addAction(tr("&Close"), QKeySequence::Close, this, &QMdiSubWindow::close);
+        setSystemMenu(menu);
+    }
+    setOption(QMdiSubWindow::RubberBandResize, false);
 
     content->installEventFilter(this);
     m_contentGone = connect(content, &QObject::destroyed, this, [this] {

@@ -15,6 +15,7 @@ class MainStatusBar;
 class Messages;
 class PortMap;
 class QAction;
+class QMenu;
 class QMdiArea;
 class QToolBar;
 class SerialPort;
@@ -60,6 +61,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // No menu to hide the toolbar: a hidden toolbar could not be brought back.
+    QMenu *createPopupMenu() override { return nullptr; }
 
 private:
     // Asks every child that has not refused yet to close; true when none is left.

@@ -18,12 +18,16 @@ QString nextConnectionName()
 }
 } // namespace
 
-ParameterTable::ParameterTable(QObject *parent)
+ParameterTable::ParameterTable(QObject *parent, const QString &driver)
     : QObject(parent)
     , m_connection(nextConnectionName())
     , m_model(new ParameterGridModel(this))
 {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+    if (!QSqlDatabase::isDriverAvailable(driver)) {
+        m_missingDriver = driver;
+        return;
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(driver, m_connection);
     db.setDatabaseName(QStringLiteral(":memory:"));
     if (!db.open()) {
         qWarning() << "The parameter table could not be opened:" << db.lastError().text();

@@ -12,11 +12,15 @@ class ParameterGridModel;
 class ParameterTable : public QObject {
     Q_OBJECT
 public:
-    explicit ParameterTable(QObject *parent = nullptr);
+    static inline const QString defaultDriver = QStringLiteral("QSQLITE");
+
+    explicit ParameterTable(QObject *parent = nullptr, const QString &driver = defaultDriver);
     ~ParameterTable() override;
 
     QAbstractItemModel *model() const;
     bool isOpen() const { return m_open; }
+    // Set when the table could not be made because the database driver is missing.
+    QString missingDriver() const { return m_missingDriver; }
 
     // Values go in as bound values: a name from a file is data, never SQL.
     bool addRow(const QString &name, float value, const QString &rangeText, float defaultValue);
@@ -32,4 +36,5 @@ private:
     QString m_connection;
     ParameterGridModel *m_model;
     bool m_open = false;
+    QString m_missingDriver;
 };

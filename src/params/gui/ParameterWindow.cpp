@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTableView>
+#include <QTimer>
 #include <QToolBar>
 
 namespace {
@@ -27,13 +28,13 @@ constexpr int gridColumnTwips[] = {1800, 1200, 1800, 1200};
 } // namespace
 
 ParameterWindow::ParameterWindow(DriveLink &link, AppState &appState, Messages &messages, FileDialogs &dialogs,
-                                 QWidget *parent)
+                                 QWidget *parent, const QString &tableDriver)
     : QWidget(parent)
     , m_link(link)
     , m_appState(appState)
     , m_messages(messages)
     , m_dialogs(dialogs)
-    , m_table(new ParameterTable(this))
+    , m_table(new ParameterTable(this, tableDriver))
     , m_paramName(parameterNames())
 {
     setObjectName(QStringLiteral("Form5"));
@@ -41,6 +42,19 @@ ParameterWindow::ParameterWindow(DriveLink &link, AppState &appState, Messages &
     setFixedSize(twipsSize(8775, 5160));
     move(twipsPoint(2000, 500)); // the main window's frame takes its place from here
     buildControls();
+    if (!m_table->missingDriver().isEmpty()) {
+        // Once per run: the grid stays empty, and every opening would say the same.
+        static bool told = false;
+        if (!told) {
+            told = true;
+            QTimer::singleShot(0, this, [this, driver = m_table->missingDriver()] { tellTableDriverMissing(driver); });
+        }
+    }
+}
+
+QCoro::Task<> ParameterWindow::tellTableDriverMissing(QString driver)
+{
+    co_await m_messages.show(ParameterTexts::tableDriverMissing.arg(driver), ParameterTexts::prompt, MessageIcon::Warning);
 }
 
 ParameterWindow::~ParameterWindow() = default;

@@ -24,8 +24,9 @@ class QToolBar;
 class ParameterWindow : public QWidget {
     Q_OBJECT
 public:
+    // tableDriver: the database driver of the grid's table (tests name a missing one).
     ParameterWindow(DriveLink &link, AppState &appState, Messages &messages, FileDialogs &dialogs,
-                    QWidget *parent = nullptr);
+                    QWidget *parent = nullptr, const QString &tableDriver = QStringLiteral("QSQLITE"));
     ~ParameterWindow() override;
 
     bool dataLoaded() const { return m_dataLoaded; }
@@ -54,6 +55,7 @@ protected:
 
 private:
     void buildControls();
+    QCoro::Task<> tellTableDriverMissing(QString driver);
     void fillGrid();
     void clearGrid();
     void applyColumnWidths();

@@ -4,7 +4,9 @@
 #include "shell/MainStatusBar.h"
 #include "shell/WorkspaceBackground.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QTemporaryDir>
@@ -65,6 +67,7 @@ private slots:
     void backgroundIsPlainWhenThePictureCannotBeRead_data();
     void backgroundIsPlainWhenThePictureCannotBeRead();
     void informationWindowsShowTheMakersParticulars();
+    void childWindowsKeepTheirSizeAndTheToolbarStays();
 };
 
 void MainWindowTest::startsWithItsCaptionMenusToolbarAndStatusBar()
@@ -352,6 +355,39 @@ void MainWindowTest::informationWindowsShowTheMakersParticulars()
     // Showing one again brings back the same window rather than a second one.
     shell.button(7)->trigger();
     QCOMPARE(shell.visibleWindows(), (QStringList {"Dialog", "Info"}));
+}
+
+void MainWindowTest::childWindowsKeepTheirSizeAndTheToolbarStays()
+{
+    ShellFixture shell;
+    shell.connectDrive();
+    shell.button(1)->trigger();
+    shell.button(2)->trigger();
+    for (const QString &name : {QStringLiteral("Form2"), QStringLiteral("Form5")}) {
+        auto *frame = qobject_cast<QMdiSubWindow *>(shell.frameOf(name));
+        QVERIFY2(frame, qPrintable(name));
+        const QSize before = frame->size();
+        frame->resize(before + QSize(60, 40));
+        QCOMPARE(frame->size(), before);
+        QVERIFY(!(frame->windowFlags() & (Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint)));
+        if (QMenu *menu = frame->systemMenu()) {
+            for (QAction *action : menu->actions()) {
+                const QString text = action->text().remove(u'&');
+                QVERIFY2(!(action->isVisible() && (text == QStringLiteral("Size") || text == QStringLiteral("Maximize")
+                                                   || text == QStringLiteral("Minimize"))),
+                         qPrintable(name + QStringLiteral(": ") + text));
+            }
+        }
+    }
+
+    // The toolbar offers no menu that would hide it.
+    auto *toolbar = shell.window.findChild<QToolBar *>(QStringLiteral("Toolbar1"));
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, QPoint(5, 5), toolbar->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(toolbar, &rightClick);
+    QContextMenuEvent onMenuBar(QContextMenuEvent::Mouse, QPoint(5, 5), shell.window.menuBar()->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(shell.window.menuBar(), &onMenuBar);
+    QVERIFY(!QApplication::activePopupWidget());
+    QVERIFY(toolbar->isVisible());
 }
 
 QTEST_MAIN(MainWindowTest)

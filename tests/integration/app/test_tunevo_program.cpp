@@ -66,6 +66,25 @@ private slots:
         QVERIFY(existing.open(QIODevice::ReadOnly));
         QCOMPARE(existing.readAll(), QByteArray("an earlier session\n"));
     }
+
+    // Qt's own options reach Qt: with -platform offscreen no display is
+    // needed and the program starts and keeps running until it is stopped.
+    void qtOptionsReachQt()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        QProcess tunevo;
+        tunevo.setProcessEnvironment(environment);
+        tunevo.start(QStringLiteral(TUNEVO_PROGRAM), {"-platform", "offscreen", "-style", "fusion", "--simulate"});
+        QVERIFY(tunevo.waitForStarted());
+        // A refused option or a missing display would end it at once.
+        QVERIFY(!tunevo.waitForFinished(1500));
+        tunevo.terminate();
+        QVERIFY(tunevo.waitForFinished(10000));
+        QVERIFY2(!tunevo.readAllStandardError().contains("tunevo:"), "the program refused its arguments");
+    }
 };
 
 QTEST_GUILESS_MAIN(TunevoProgramTest)
