@@ -174,6 +174,16 @@ private slots:
         QCOMPARE(run.exitCode, 4);
         QVERIFY2(run.err.contains("Com Error\xEF\xBC\x81: Please check connection and restart\xEF\xBC\x81"), run.err.constData());
         QVERIFY(run.out.isEmpty());
+
+        // A full read that is abandoned (12 failures in all) writes no file.
+        faults.enqueue(Fault::pass().times(3)); // the probe and the first two registers
+        faults.enqueue(Fault::drop().times(12));
+        const QString path = m_dir.filePath(QStringLiteral("partial.ktp"));
+        const CliRun read = cli({QStringLiteral("read"), QStringLiteral("-o"), path});
+        QCOMPARE(read.exitCode, 4);
+        QVERIFY2(read.err.contains("Com Err\xEF\xBC\x81: Please check if the communication cable or the drive is ok\xEF\xBC\x81"),
+                 read.err.constData());
+        QVERIFY(!QFile::exists(path));
     }
 
     void singleRegisters()
