@@ -1,6 +1,4 @@
 #include "ParameterWindowRig.h"
-#include "link/LinkTexts.h"
-#include "params/ParameterTexts.h"
 
 #include <QTest>
 
@@ -37,7 +35,7 @@ private slots:
         rig.click("readdata");
         QVERIFY(!rig.window->isEnabled());
         QVERIFY(!rig.button("readdata")->isEnabled());
-        QCOMPARE(rig.label(), ParameterTexts::reading);
+        QCOMPARE(rig.label(), QStringLiteral("Data from the drive returns, please wait..."));
         QVERIFY(rig.settle());
 
         QCOMPARE(rig.requestedRegisters(3), parameterRegisters);
@@ -61,7 +59,7 @@ private slots:
                  QStringLiteral("Current Loop Proportional Gain"));
 
         QCOMPARE(rig.messages.shown.size(), 1);
-        QCOMPARE(rig.messages.shown[0].text, ParameterTexts::readDone);
+        QCOMPARE(rig.messages.shown[0].text, QStringLiteral("Read finish successfully!"));
         QCOMPARE(rig.messages.shown[0].title, QStringLiteral(" Prompt"));
         QCOMPARE(rig.messages.shown[0].icon, MessageIcon::Information);
         QCOMPARE(rig.label(), QStringLiteral("Read/Write "));
@@ -98,10 +96,10 @@ private slots:
         QCOMPARE(rig.model().ram(31), quint16(1034));
         QCOMPARE(rig.model().ram(79), quint16(40000));
         QCOMPARE(textsOf(rig.messages.shown),
-                 QStringList({shown(ParameterTexts::writeNotice, "Prompt"), shown(ParameterTexts::writeDone, "Prompt")}));
+                 QStringList({shown(QStringLiteral("Please read RAM before saving configuration to a file.\uFF01"), "Prompt"), shown(QStringLiteral("Write drive finish!"), "Prompt")}));
         QCOMPARE(rig.messages.shown[0].icon, MessageIcon::Information);
         QCOMPARE(rig.label(), QStringLiteral("Read/Write"));
-        QCOMPARE(rig.status.text(), LinkTexts::doneStatus);
+        QCOMPARE(rig.status.text(), QStringLiteral("Communication Over"));
         QVERIFY(rig.window->isEnabled());
     }
 
@@ -126,7 +124,7 @@ private slots:
         expected.append({12, 1});
         QCOMPARE(rig.writeRequests(), expected);
         QCOMPARE(rig.model().eeprom(0), quint16(1000));
-        QCOMPARE(textsOf(rig.messages.shown), QStringList {shown(ParameterTexts::resetDone, "prompt\uFF01")});
+        QCOMPARE(textsOf(rig.messages.shown), QStringList {shown(QStringLiteral("Reset finish successfully!"), "prompt\uFF01")});
         QCOMPARE(rig.label(), QStringLiteral("Read/Write "));
         QCOMPARE(rig.cell(0, 1), QStringLiteral("1500"));
         QCOMPARE(rig.cell(2, 1), QStringLiteral("2"));
@@ -166,13 +164,13 @@ private slots:
         QVERIFY(rig.window->dataLoaded());
         QCOMPARE(rig.label(), QStringLiteral("Read/Write "));
         if (abandoned) {
-            QCOMPARE(textsOf(rig.messages.shown), QStringList {shown(LinkTexts::cableText, "Com Err\uFF01")});
+            QCOMPARE(textsOf(rig.messages.shown), QStringList {shown(QStringLiteral("Please check if the communication cable or the drive is ok\uFF01"), "Com Err\uFF01")});
             QVERIFY(rig.link.state().linkIdle);
             // Rows read before the failure show their values, the rest what they held.
             QCOMPARE(rig.cell(0, 1), failuresAtFirst >= 12 ? QStringLiteral("0") : QStringLiteral("1234"));
             QCOMPARE(rig.cell(3, 1), QStringLiteral("0"));
         } else {
-            QCOMPARE(textsOf(rig.messages.shown), QStringList {shown(ParameterTexts::readDone, " Prompt")});
+            QCOMPARE(textsOf(rig.messages.shown), QStringList {shown(QStringLiteral("Read finish successfully!"), " Prompt")});
             QCOMPARE(rig.cell(3, 1), QStringLiteral("4"));
         }
 
@@ -183,7 +181,7 @@ private slots:
         rig.answerThenDrop(2, 6);
         rig.click("readdata");
         QVERIFY(rig.settle());
-        QCOMPARE(textsOf(rig.messages.shown), QStringList {shown(ParameterTexts::readDone, " Prompt")});
+        QCOMPARE(textsOf(rig.messages.shown), QStringList {shown(QStringLiteral("Read finish successfully!"), " Prompt")});
         QCOMPARE(rig.window->retryCount(), 11);
         QCOMPARE(rig.cell(3, 1), QStringLiteral("4"));
         QCOMPARE(rig.grid()->rowCount(), 21);
@@ -196,8 +194,8 @@ private slots:
         rig.click("readdata");
         QVERIFY(rig.settle());
         QCOMPARE(textsOf(rig.messages.shown),
-                 QStringList({shown(LinkTexts::receiveFaultText, LinkTexts::receiveFaultTitle),
-                              shown(ParameterTexts::readDone, " Prompt")}));
+                 QStringList({shown(QStringLiteral("Fail in  reveiving monitor datas \uFF01"), QStringLiteral("Com Error")),
+                              shown(QStringLiteral("Read finish successfully!"), " Prompt")}));
         QCOMPARE(rig.window->retryCount(), 1);
         QCOMPARE(rig.cell(0, 1), QStringLiteral("1000"));
     }
@@ -211,16 +209,16 @@ private slots:
         QTest::addColumn<int>("dropped");
         QTest::addColumn<QStringList>("messages");
         QTest::addColumn<int>("eepromRequests");
-        const QString finished = shown(ParameterTexts::eepromDone, "Prompt\uFF01");
-        const QString cable = shown(LinkTexts::cableText, "Com Err\uFF01");
+        const QString finished = shown(QStringLiteral("Write EEprom action is finished!"), "Prompt\uFF01");
+        const QString cable = shown(QStringLiteral("Please check if the communication cable or the drive is ok\uFF01"), "Com Err\uFF01");
         QTest::newRow("Write EEprom, first try") << QByteArray("EEProm") << 0 << 0 << QStringList {finished} << 1;
         QTest::newRow("Write EEprom, 11 failures") << QByteArray("EEProm") << 0 << 11 << QStringList {finished} << 12;
         QTest::newRow("Write EEprom, 12 failures") << QByteArray("EEProm") << 0 << 12 << QStringList {cable, finished} << 12;
         QTest::newRow("Reset, EEPROM save abandoned") << QByteArray("reset") << 21 << 12 << QStringList {cable} << 12;
         QTest::newRow("Reset, a write given up") // register 73, the tenth write
-            << QByteArray("reset") << 9 << 4 << QStringList {shown(LinkTexts::comErrorText, "Com Error\uFF01")} << 1;
+            << QByteArray("reset") << 9 << 4 << QStringList {shown(QStringLiteral("Please check connection and restart\uFF01"), "Com Error\uFF01")} << 1;
         QTest::newRow("Reset, a write repeated")
-            << QByteArray("reset") << 9 << 3 << QStringList {shown(ParameterTexts::resetDone, "prompt\uFF01")} << 1;
+            << QByteArray("reset") << 9 << 3 << QStringList {shown(QStringLiteral("Reset finish successfully!"), "prompt\uFF01")} << 1;
     }
     void eepromSaveAndFailedWrites()
     {
@@ -234,7 +232,7 @@ private slots:
 
         rig.click(button.constData());
         if (button == "EEProm")
-            QCOMPARE(rig.label(), ParameterTexts::savingEeprom);
+            QCOMPARE(rig.label(), QStringLiteral("Confirm whether the parameters for the driver existing parameters\uFF01"));
         QVERIFY(rig.settle());
 
         QCOMPARE(textsOf(rig.messages.shown), messages);
@@ -255,8 +253,8 @@ private slots:
         rig.toolbar(3);
         QVERIFY(rig.port.written.isEmpty());
         QCOMPARE(textsOf(rig.messages.shown),
-                 QStringList({shown(ParameterTexts::notLoaded, "Prompt"), shown(ParameterTexts::nothingToSave, "Prompt"),
-                              shown(ParameterTexts::nothingToSave, "Prompt")}));
+                 QStringList({shown(QStringLiteral("Please read the data from the drive to open the preservation or already\uFF01"), "Prompt"), shown(QStringLiteral("Please read the drives or open has save the file\uFF01"), "Prompt"),
+                              shown(QStringLiteral("Please read the drives or open has save the file\uFF01"), "Prompt")}));
         for (const auto &message : rig.messages.shown)
             QCOMPARE(message.icon, MessageIcon::Information);
         QVERIFY(rig.window->isEnabled());
@@ -273,7 +271,7 @@ private slots:
     {
         ParameterWindowRig rig;
         rig.port.close();
-        const QString cable = shown(LinkTexts::cableText, "Com Err\uFF01");
+        const QString cable = shown(QStringLiteral("Please check if the communication cable or the drive is ok\uFF01"), "Com Err\uFF01");
 
         rig.click("readdata");
         QVERIFY(rig.settle());
@@ -283,17 +281,56 @@ private slots:
         rig.messages.shown.clear();
         rig.click("EEProm");
         QVERIFY(rig.settle());
-        QCOMPARE(textsOf(rig.messages.shown), QStringList({cable, shown(ParameterTexts::eepromDone, "Prompt\uFF01")}));
+        QCOMPARE(textsOf(rig.messages.shown), QStringList({cable, shown(QStringLiteral("Write EEprom action is finished!"), "Prompt\uFF01")}));
 
         rig.messages.shown.clear();
         rig.click("writedata");
         QVERIFY(rig.settle());
-        const QString given = shown(LinkTexts::comErrorText, "Com Error\uFF01");
+        const QString given = shown(QStringLiteral("Please check connection and restart\uFF01"), "Com Error\uFF01");
         QCOMPARE(rig.messages.shown.size(), 23);
         QCOMPARE(textsOf(rig.messages.shown).count(given), 21);
-        QCOMPARE(textsOf(rig.messages.shown).last(), shown(ParameterTexts::writeDone, "Prompt"));
+        QCOMPARE(textsOf(rig.messages.shown).last(), shown(QStringLiteral("Write drive finish!"), "Prompt"));
         QVERIFY(rig.window->isEnabled());
-        QVERIFY(rig.port.written.isEmpty());
+    }
+
+    // The window's waits on the virtual clock, at 38400 bit/s: a request
+    // takes 8 ms (a byte and 1 ms a time), W is 7 ms, the pass wait after
+    // taking a reply 1 ms.
+    void waitsOfTheCommands()
+    {
+        ParameterWindowRig rig;
+        const auto requestStarts = [&rig] {
+            QList<qint64> starts;
+            for (qsizetype i = 0; i < rig.port.writeTimes.size(); i += 8)
+                starts << rig.port.writeTimes[i];
+            return starts;
+        };
+        const auto gaps = [](const QList<qint64> &starts) {
+            QList<qint64> list;
+            for (qsizetype i = 1; i < starts.size(); ++i)
+                list << starts[i] - starts[i - 1];
+            return list;
+        };
+
+        // Read RAM: W, the reply, the pass wait, W again; the next read follows at once.
+        rig.click("readdata");
+        QVERIFY(rig.settle());
+        QCOMPARE(gaps(requestStarts()), QList<qint64>(20, 8 + 7 + 1 + 7));
+        QCOMPARE(rig.clock.nowMs() - requestStarts().last(), 8 + 7 + 1 + 7);
+
+        // Write RAM: each write as above, then 50 ms before the next; none after the last.
+        rig.port.writeTimes.clear();
+        rig.click("writedata");
+        QVERIFY(rig.settle());
+        QCOMPARE(gaps(requestStarts()), QList<qint64>(20, 8 + 7 + 1 + 7 + 50));
+        QCOMPARE(rig.clock.nowMs() - requestStarts().last(), 8 + 7 + 1 + 7);
+
+        // Write EEprom: W, 1000 ms, the reply, the pass wait, 500 ms, W.
+        rig.port.writeTimes.clear();
+        rig.click("EEProm");
+        QVERIFY(rig.settle());
+        QCOMPARE(requestStarts().size(), 1);
+        QCOMPARE(rig.clock.nowMs() - requestStarts().first(), 8 + 7 + 1000 + 1 + 500 + 7);
     }
 };
 

@@ -1,5 +1,4 @@
 #include "ParameterWindowRig.h"
-#include "params/ParameterTexts.h"
 
 #include <QTest>
 
@@ -32,7 +31,7 @@ private slots:
         QVERIFY(!rig.frame);
         QVERIFY(!rig.appState.childOpen);
         QCOMPARE(rig.requestedRegisters(3).size(), 21);
-        QCOMPARE(rig.messages.texts(), QStringList {ParameterTexts::readDone});
+        QCOMPARE(rig.messages.texts(), QStringList {QStringLiteral("Read finish successfully!")});
     }
 
     void exitClosesAnIdleWindow()
@@ -75,7 +74,7 @@ private slots:
         auto read = next.readRam();
         QVERIFY(rig.clock.runUntilReady(read));
         QCOMPARE(rig.requestedRegisters(3).size(), 21);
-        QCOMPARE(rig.messages.texts(), QStringList {ParameterTexts::readDone});
+        QCOMPARE(rig.messages.texts(), QStringList {QStringLiteral("Read finish successfully!")});
     }
 };
 

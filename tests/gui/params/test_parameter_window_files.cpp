@@ -47,7 +47,7 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("drive.ktp"));
         rig.dialogs.answer = path;
         rig.toolbar(2);
-        QCOMPARE(rig.dialogs.filters, QStringList {QStringLiteral("*.ktp (*.ktp)")});
+        QCOMPARE(rig.dialogs.filters, QStringList {QStringLiteral("*.ktp")});
         const QByteArray saved = contentsOf(path);
         QVERIFY(saved.startsWith("Current Loop Proportional Gain= 1000 \r\n"
                                  "Current Loop Integral Gain= 200 \r\n"
@@ -61,7 +61,7 @@ private slots:
         QCOMPARE(rig.cell(2, 1), QStringLiteral("0"));
 
         rig.toolbar(1);
-        QCOMPARE(rig.dialogs.filters.last(), QStringLiteral("*.ktp (*.ktp);;All Files (*.*) (*)"));
+        QCOMPARE(rig.dialogs.filters.last(), QStringLiteral("*.ktp;;All Files (*.*)"));
         QCOMPARE(rig.window->openCount(), 1);
         QCOMPARE(rig.grid()->rowCount(), 21);
         QCOMPARE(rig.cell(0, 1), QStringLiteral("1000"));

@@ -7,7 +7,6 @@
 #include "link/PortMap.h"
 #include "link/StatusText.h"
 #include "link/gui/ComConfigWindow.h"
-#include "params/ParameterTexts.h"
 #include "params/gui/ParameterWindow.h"
 #include "shell/AppState.h"
 #include "shell/MainWindow.h"
@@ -67,7 +66,7 @@ private slots:
         QVERIFY(!m_appState.childOpen);
         QPointer<QMdiSubWindow> frame = qobject_cast<QMdiSubWindow *>(form5->parentWidget());
         QVERIFY(frame);
-        QCOMPARE(frame->windowTitle(), ParameterTexts::windowTitle);
+        QCOMPARE(frame->windowTitle(), QStringLiteral("Parameters Configuration "));
         QCOMPARE(frame->pos(), twipsPoint(2000, 500));
 
         // Closing the program while the window waits for the drive: the
@@ -82,7 +81,7 @@ private slots:
         deleteClosedWindows();
         QVERIFY(!form5);
         QVERIFY(!frame);
-        QCOMPARE(m_messages.texts(), QStringList {ParameterTexts::readDone});
+        QCOMPARE(m_messages.texts(), QStringList {QStringLiteral("Read finish successfully!")});
         QCOMPARE(m_port->requests.size(), 1 + 21); // the probe, then the whole read
     }
 

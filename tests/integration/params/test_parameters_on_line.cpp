@@ -1,6 +1,5 @@
 #include "DriveOnLine.h"
 #include "params/ParameterSet.h"
-#include "params/ParameterTexts.h"
 #include "params/gui/ParameterWindow.h"
 #include "shell/AppState.h"
 #include "shell/FileDialogs.h"
@@ -46,7 +45,7 @@ private slots:
         QCOMPARE(cell(2), QStringLiteral("0.12"));
         QCOMPARE(cell(11), QStringLiteral("40000"));
         QCOMPARE(cell(0), QStringLiteral("1000"));
-        QCOMPARE(m_line->messages.texts(), QStringList {ParameterTexts::readDone});
+        QCOMPARE(m_line->messages.texts(), QStringList {QStringLiteral("Read finish successfully!")});
 
         model.setRam(31, 1030);
         QCoro::waitFor(m_window->readRam());
@@ -54,7 +53,7 @@ private slots:
         QCoro::waitFor(m_window->writeRam());
         QCOMPARE(model.ram(31), quint16(1034));
         QCOMPARE(model.ram(79), quint16(40000));
-        QCOMPARE(m_line->messages.texts().last(), ParameterTexts::writeDone);
+        QCOMPARE(m_line->messages.texts().last(), QStringLiteral("Write drive finish!"));
         QCOMPARE(m_line->messages.shown.size(), 4);
     }
 
@@ -64,7 +63,7 @@ private slots:
         for (const ParameterInfo &parameter : parameterSet())
             model.setRam(parameter.reg, 7);
         QCoro::waitFor(m_window->resetDriver());
-        QCOMPARE(m_line->messages.texts(), QStringList {ParameterTexts::resetDone});
+        QCOMPARE(m_line->messages.texts(), QStringList {QStringLiteral("Reset finish successfully!")});
         for (const ParameterInfo &parameter : parameterSet()) {
             const quint16 expected = *parameter.registerWord(parameter.defaultValue);
             QCOMPARE(model.ram(parameter.reg), expected);

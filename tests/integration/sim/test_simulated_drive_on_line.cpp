@@ -1,5 +1,4 @@
 #include "DriveOnLine.h"
-#include "link/LinkTexts.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -29,7 +28,7 @@ private slots:
         const TransactionResult result = QCoro::waitFor(m_line->link.readRegisters(1, 0, 1));
         QVERIFY(result.ok);
         QCOMPARE(result.registerWord(), quint16(1000));
-        QCOMPARE(m_line->status.text(), LinkTexts::doneStatus);
+        QCOMPARE(m_line->status.text(), QStringLiteral("Communication Over"));
         QVERIFY(m_line->messages.shown.isEmpty());
     }
 
@@ -70,8 +69,8 @@ private slots:
         const TransactionResult result = QCoro::waitFor(m_line->link.readRegisters(1, 0, 1));
         QVERIFY(result.ok);
         QVERIFY(result.attempts >= 2);
-        QCOMPARE(m_line->messages.texts().first(), LinkTexts::receiveFaultText);
-        QCOMPARE(m_line->messages.shown.first().title, LinkTexts::receiveFaultTitle);
+        QCOMPARE(m_line->messages.texts().first(), QStringLiteral("Fail in  reveiving monitor datas \uFF01"));
+        QCOMPARE(m_line->messages.shown.first().title, QStringLiteral("Com Error"));
     }
 
     void vanishingDriveEndsInGiveUp()
@@ -80,7 +79,7 @@ private slots:
         m_line->drive.slave().faults().enqueue(Fault::vanish());
         const TransactionResult result = QCoro::waitFor(m_line->link.readRegisters(1, 0, 1));
         QVERIFY(!result.ok);
-        QCOMPARE(m_line->messages.texts(), QStringList{LinkTexts::comErrorText});
+        QCOMPARE(m_line->messages.texts(), QStringList{QStringLiteral("Please check connection and restart\uFF01")});
         QCOMPARE(vanished.count(), 1);
         QVERIFY(!m_line->port.isOpen());
     }

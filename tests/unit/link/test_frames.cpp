@@ -1,7 +1,6 @@
 #include "LinkFixture.h"
 
 #include "link/Crc.h"
-#include "link/LinkTexts.h"
 
 #include <cmath>
 #include <limits>
@@ -126,7 +125,7 @@ private slots:
         f.link.state().rxExpectedLen = 26;
         f.run(f.link.sendFrame(1, 5, 0, 1));
         QCOMPARE(f.messages.shown.size(), 1);
-        QCOMPARE(f.messages.shown[0].text, LinkTexts::receiveFaultText);
+        QCOMPARE(f.messages.shown[0].text, QStringLiteral("Fail in  reveiving monitor datas \uFF01"));
         QCOMPARE(f.messages.shown[0].title, QStringLiteral("Com Error"));
         QCOMPARE(f.port.written.size(), 8);
         QCOMPARE(int(f.link.state().rxExpectedLen), 26);

@@ -1,7 +1,6 @@
 #include "LinkFixture.h"
 #include "ReplyBytes.h"
 
-#include "link/LinkTexts.h"
 
 using namespace ReplyBytes;
 
@@ -89,7 +88,7 @@ private slots:
         QCOMPARE(int(f.link.state().commErrors), commErrors);
         QCOMPARE(f.messages.shown.size(), messages);
         for (const auto &m : f.messages.shown) {
-            QCOMPARE(m.text, LinkTexts::receiveFaultText);
+            QCOMPARE(m.text, QStringLiteral("Fail in  reveiving monitor datas \uFF01"));
             QCOMPARE(m.title, QStringLiteral("Com Error"));
         }
         if (!rxValues.isEmpty())

@@ -1,7 +1,6 @@
 #include "LinkFixture.h"
 #include "ReplyBytes.h"
 
-#include "link/LinkTexts.h"
 
 #include <QMap>
 
@@ -57,7 +56,7 @@ private slots:
         QCOMPARE(result.attempts, 1);
         QCOMPARE(result.registerWord(), quint16(1000));
         QCOMPARE(f.port.requests.size(), 1);
-        QCOMPARE(f.status.text(), LinkTexts::doneStatus);
+        QCOMPARE(f.status.text(), QStringLiteral("Communication Over"));
         QVERIFY(!f.link.state().linkIdle);
         QVERIFY(f.messages.shown.isEmpty());
         // eight bytes 1 ms apart, then the reply wait of 7 ms twice
@@ -92,8 +91,8 @@ private slots:
         QVERIFY(result.ok);
         QCOMPARE(result.attempts, 2);
         QCOMPARE(result.registerWord(), quint16(1024));
-        QCOMPARE(f.messages.texts(), QStringList{LinkTexts::receiveFaultText});
-        QCOMPARE(f.status.text(), LinkTexts::doneStatus);
+        QCOMPARE(f.messages.texts(), QStringList{QStringLiteral("Fail in  reveiving monitor datas \uFF01")});
+        QCOMPARE(f.status.text(), QStringLiteral("Communication Over"));
     }
 
     // A reply complete only after the first look fails the attempt; the request goes again.
@@ -129,9 +128,11 @@ private slots:
         QCOMPARE(a.registerWord(), quint16(1000));
         QVERIFY(b.ok);
         QCOMPARE(c.registerWord(), quint16(300));
-        QCOMPARE(f.port.requests.size(), 3);
-        QCOMPARE(f.port.written, f.port.requests[0] + f.port.requests[1] + f.port.requests[2]);
-        QCOMPARE(int(quint8(f.port.requests[1][1])), 6);
+        // Whole requests in the order asked, none cut into by another.
+        QCOMPARE(f.port.written, QByteArray::fromHex("010300000001840a01060001012cd847010300010001d5ca"));
+        // The write goes out only after the read's reply and its waits: 8 ms
+        // of request, 7 ms, the 1 ms pass, 7 ms.
+        QCOMPARE(f.port.writeTimes[8] - f.port.writeTimes[0], 8 + 7 + 1 + 7);
     }
 
     // A USB adapter pulled mid-exchange: the transaction ends like a drive that does not answer.
@@ -146,7 +147,7 @@ private slots:
         const auto result = f.run(f.link.readRegisters(1, 0, 1));
         QVERIFY(!result.ok);
         QCOMPARE(f.port.requests.size(), 1);
-        QCOMPARE(f.messages.texts(), QStringList{LinkTexts::comErrorText});
+        QCOMPARE(f.messages.texts(), QStringList{QStringLiteral("Please check connection and restart\uFF01")});
         QVERIFY(f.link.state().linkIdle);
     }
 
@@ -159,7 +160,7 @@ private slots:
         QVERIFY(result.rejected);
         QCOMPARE(result.attempts, 1);
         QVERIFY(f.port.written.isEmpty());
-        QCOMPARE(f.messages.texts(), QStringList{LinkTexts::comErrorText});
+        QCOMPARE(f.messages.texts(), QStringList{QStringLiteral("Please check connection and restart\uFF01")});
     }
 
     // A budget shared by several transactions gives up at the failure that finds it spent.
@@ -172,12 +173,12 @@ private slots:
         RetryBudget budget{11};
         TransactionSpec request;
         request.budget = &budget;
-        request.giveUpText = LinkTexts::cableText;
-        request.giveUpTitle = LinkTexts::cableTitle;
+        request.giveUpText = QStringLiteral("Please check if the communication cable or the drive is ok\uFF01");
+        request.giveUpTitle = QStringLiteral("Com Err\uFF01");
         const auto result = f.run(f.link.transact(request));
         QVERIFY(!result.ok);
         QCOMPARE(result.attempts, 12);
-        QCOMPARE(f.messages.texts(), QStringList{LinkTexts::cableText});
+        QCOMPARE(f.messages.texts(), QStringList{QStringLiteral("Please check if the communication cable or the drive is ok\uFF01")});
     }
 };
 

@@ -3,7 +3,6 @@
 #include "SimulatedDriveResponder.h"
 #include "VirtualClock.h"
 #include "link/DriveLink.h"
-#include "link/LinkTexts.h"
 #include "link/StatusText.h"
 
 #include <QTest>
@@ -111,7 +110,7 @@ private slots:
         const TransactionResult result = bench.run(bench.link.readRegisters(1, 0, 1));
         QVERIFY(result.ok);
         QCOMPARE(result.attempts, 2);
-        QCOMPARE(bench.messages.texts(), QStringList{LinkTexts::receiveFaultText});
+        QCOMPARE(bench.messages.texts(), QStringList{QStringLiteral("Fail in  reveiving monitor datas \uFF01")});
     }
 
     void splitReplyArrivesLate()
@@ -133,7 +132,7 @@ private slots:
         const TransactionResult result = bench.run(bench.link.readRegisters(1, 0, 1));
         QVERIFY(!result.ok);
         QVERIFY(!bench.port.isOpen());
-        QCOMPARE(bench.messages.texts(), QStringList{LinkTexts::comErrorText});
+        QCOMPARE(bench.messages.texts(), QStringList{QStringLiteral("Please check connection and restart\uFF01")});
         QCOMPARE(bench.port.requests.size(), 1);
     }
 };
