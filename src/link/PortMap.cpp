@@ -57,11 +57,33 @@ PortMap PortMap::fromDevices(QStringList devicePaths)
 
 PortMap PortMap::fromSystem()
 {
-    QStringList paths;
-    const auto ports = QSerialPortInfo::availablePorts();
-    for (const QSerialPortInfo &info : ports)
-        paths << info.systemLocation();
-    return fromDevices(paths);
+    return following([] {
+        QStringList paths;
+        const auto ports = QSerialPortInfo::availablePorts();
+        for (const QSerialPortInfo &info : ports)
+            paths << info.systemLocation();
+        return paths;
+    });
+}
+
+PortMap PortMap::following(std::function<QStringList()> listDevices)
+{
+    PortMap map = fromDevices(listDevices ? listDevices() : QStringList());
+    map.m_listDevices = std::move(listDevices);
+    return map;
+}
+
+PortMap PortMap::refreshed() const
+{
+    if (!m_listDevices)
+        return *this;
+    PortMap map = following(m_listDevices);
+    map.m_explicit = m_explicit;
+    for (int i = 0; i < portCount; ++i) {
+        if (!m_explicit[i].isEmpty())
+            map.m_devices[i] = m_explicit[i];
+    }
+    return map;
 }
 
 QString PortMap::device(int number) const
@@ -73,8 +95,10 @@ QString PortMap::device(int number) const
 
 void PortMap::setDevice(int number, const QString &device)
 {
-    if (number >= 1 && number <= portCount)
+    if (number >= 1 && number <= portCount) {
         m_devices[number - 1] = device;
+        m_explicit[number - 1] = device;
+    }
 }
 
 bool PortMap::applyOption(const QString &mapping, QString *error)

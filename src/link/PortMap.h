@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 
 // Which serial device each of the entries "COM1" ... "COM12" opens. By
 // default COMn is the n-th serial device the system reports (USB adapters
@@ -16,8 +17,15 @@ public:
     // COMn := the n-th of the given device paths, in natural path order
     // (/dev/ttyS2 before /dev/ttyS10); the rest stay unmapped.
     static PortMap fromDevices(QStringList devicePaths);
-    // The serial devices the system reports now.
+    // The serial devices the system reports now; refreshed() lists them again.
     static PortMap fromSystem();
+    // A map that follows the devices `listDevices` reports each time it is refreshed.
+    static PortMap following(std::function<QStringList()> listDevices);
+
+    // The map as the system's devices are now (adapters plugged in or pulled
+    // since), explicit mappings kept in their places. A map made from a fixed
+    // list stays as it is.
+    PortMap refreshed() const;
 
     // Empty when the entry is unmapped or out of 1-12.
     QString device(int number) const;
@@ -29,4 +37,6 @@ public:
 
 private:
     std::array<QString, portCount> m_devices;
+    std::array<QString, portCount> m_explicit; // set by --com and the simulated drive
+    std::function<QStringList()> m_listDevices;
 };

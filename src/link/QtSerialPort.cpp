@@ -11,13 +11,30 @@ namespace {
 // USB adapters hold received bytes for up to 16 ms by default, longer than
 // the drive's whole reply window; ask the driver to pass them on at once.
 // Drivers without the setting (pseudo-terminals among them) refuse quietly.
-void requestLowLatency(QSerialPort &port)
+// True when the setting was switched on here and must be switched off again.
+bool requestLowLatency(QSerialPort &port)
 {
 #ifdef Q_OS_LINUX
     const int fd = int(port.handle());
     serial_struct settings {};
     if (fd >= 0 && ioctl(fd, TIOCGSERIAL, &settings) == 0 && !(settings.flags & ASYNC_LOW_LATENCY)) {
         settings.flags |= ASYNC_LOW_LATENCY;
+        return ioctl(fd, TIOCSSERIAL, &settings) == 0;
+    }
+#else
+    Q_UNUSED(port);
+#endif
+    return false;
+}
+
+// Leaves the adapter as other programs found it.
+void restoreLatency(QSerialPort &port)
+{
+#ifdef Q_OS_LINUX
+    const int fd = int(port.handle());
+    serial_struct settings {};
+    if (fd >= 0 && ioctl(fd, TIOCGSERIAL, &settings) == 0 && (settings.flags & ASYNC_LOW_LATENCY)) {
+        settings.flags &= ~ASYNC_LOW_LATENCY;
         ioctl(fd, TIOCSSERIAL, &settings);
     }
 #else
@@ -48,7 +65,7 @@ QString QtSerialPort::device() const
 bool QtSerialPort::open(const LineSettings &settings)
 {
     if (m_port->isOpen())
-        m_port->close();
+        closeDevice();
     m_errorText.clear();
     if (m_device.isEmpty()) {
         m_errorText = tr("No serial device is mapped to this port.");
@@ -73,7 +90,7 @@ bool QtSerialPort::open(const LineSettings &settings)
         m_port->close();
         return false;
     }
-    requestLowLatency(*m_port);
+    m_restoreLatency = requestLowLatency(*m_port);
     m_port->clear();
     emit openChanged(true);
     return true;
@@ -93,8 +110,17 @@ void QtSerialPort::close()
 {
     if (!m_port->isOpen())
         return;
-    m_port->close();
+    closeDevice();
     emit openChanged(false);
+}
+
+void QtSerialPort::closeDevice()
+{
+    if (m_restoreLatency) {
+        m_restoreLatency = false;
+        restoreLatency(*m_port);
+    }
+    m_port->close();
 }
 
 void QtSerialPort::discardOutput()
@@ -160,7 +186,7 @@ void QtSerialPort::onError()
         return;
     if (error == QSerialPort::ResourceError && m_port->isOpen()) {
         m_errorText = m_port->errorString();
-        m_port->close();
+        closeDevice();
         emit openChanged(false);
         emit vanished();
     }

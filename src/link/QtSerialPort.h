@@ -26,8 +26,10 @@ public:
 private:
     void onError();
     void pullFromDriver();
+    void closeDevice();
 
     QSerialPort *m_port;
     QString m_device;
     QString m_errorText;
+    bool m_restoreLatency = false; // low latency was switched on by this program
 };

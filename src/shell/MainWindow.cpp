@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -68,7 +69,11 @@ MainWindow::MainWindow(DriveLink &link, AppState &appState, StatusText &status, 
             setDriveButtonsEnabled(false);
     });
 
-    loadBackground(QCoreApplication::applicationDirPath() + QStringLiteral("/en.bmp"));
+    // Beside the program in a build; in share/tunevo once installed.
+    const QString programDir = QCoreApplication::applicationDirPath();
+    const QString installed = programDir + QStringLiteral("/../share/tunevo/en.bmp");
+    const QString beside = programDir + QStringLiteral("/en.bmp");
+    loadBackground(QFileInfo::exists(beside) || !QFileInfo::exists(installed) ? beside : installed);
 }
 
 void MainWindow::buildMenus()

@@ -112,6 +112,17 @@ ComConfigWindow::ComConfigWindow(DriveLink &link, Messages &messages, const Port
         showPortClosed();
 }
 
+void ComConfigWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // An adapter plugged in since the last look shows up without a restart;
+    // while the port is open or being opened its device stays as it was.
+    if (!m_busy && !m_link.port().isOpen()) {
+        m_ports = m_ports.refreshed();
+        showDevice();
+    }
+}
+
 void ComConfigWindow::selectPort(int index)
 {
     if (index < 0)

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "link/PortMap.h"
+
 #include <QCoroTask>
 #include <QWidget>
 
 class DriveLink;
 class Messages;
-class PortMap;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -29,6 +30,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void selectPort(int index);
@@ -42,7 +44,7 @@ private:
 
     DriveLink &m_link;
     Messages &m_messages;
-    const PortMap &m_ports;
+    PortMap m_ports;
 
     int m_portNumber = 1;
     QString m_portSettings;

@@ -81,6 +81,9 @@ private slots:
         deleteClosedWindows();
         QVERIFY(!form5);
         QVERIFY(!frame);
+        // The exit was remembered: the program ends, its port closed.
+        QTRY_VERIFY(!m_main->isVisible());
+        QVERIFY(!m_port->isOpen());
         QCOMPARE(m_messages.texts(), QStringList {QStringLiteral("Read finish successfully!")});
         QCOMPARE(m_port->requests.size(), 1 + 21); // the probe, then the whole read
     }

@@ -22,6 +22,8 @@ private slots:
     void closeDisablesTheDriveButtons();
     void pulledAdapterShowsThePortClosed();
     void closingDuringTheProbeWaitsForItsEnd();
+    void exitDuringTheProbeEndsTheProgramAfterIt();
+    void listsTheSystemsPortsEachTimeItOpens();
 };
 
 void ComConfigTest::loadsWithCom1At38400()
@@ -247,6 +249,49 @@ void ComConfigTest::closingDuringTheProbeWaitsForItsEnd()
     QVERIFY(shell.driveButtonsEnabled(true));
     QVERIFY(!shell.comConfig());
     QCOMPARE(shell.visibleWindows(), QStringList {});
+}
+
+void ComConfigTest::exitDuringTheProbeEndsTheProgramAfterIt()
+{
+    ShellFixture shell;
+    shell.driveAnswers(3);
+    shell.button(1)->trigger();
+    shell.openPort()->click();
+    QVERIFY(shell.comConfig()->isBusy());
+
+    shell.button(8)->trigger();
+    QVERIFY(shell.window.isVisible());
+    QVERIFY(shell.runUntilIdle());
+    QTRY_VERIFY(!shell.window.isVisible());
+    // The port the probe left open is closed on the way out.
+    QVERIFY(!shell.port->isOpen());
+}
+
+void ComConfigTest::listsTheSystemsPortsEachTimeItOpens()
+{
+    ShellFixture shell;
+    QStringList system {QStringLiteral("/dev/ttyS0")};
+    shell.ports = PortMap::following([&system] { return system; });
+    shell.ports.setDevice(3, QStringLiteral("/tmp/tk730"));
+    shell.button(1)->trigger();
+    const auto device = [&shell] {
+        return shell.comConfig()->findChild<QLabel *>(QStringLiteral("portDevice"))->toolTip();
+    };
+    const auto choose = [&shell](int index) {
+        shell.comConfig()->findChild<QComboBox *>(QStringLiteral("combo1(0)"))->setCurrentIndex(index);
+    };
+    choose(1);
+    QCOMPARE(device(), QStringLiteral("not present"));
+
+    // An adapter plugged in while the window was closed shows up when it opens again.
+    shell.frameOf(QStringLiteral("Form2"))->close();
+    ShellFixture::settle();
+    system << QStringLiteral("/dev/ttyUSB0");
+    shell.button(1)->trigger();
+    choose(1);
+    QCOMPARE(device(), QStringLiteral("/dev/ttyUSB0"));
+    choose(2);
+    QCOMPARE(device(), QStringLiteral("/tmp/tk730"));
 }
 
 QTEST_MAIN(ComConfigTest)

@@ -8,6 +8,7 @@ private slots:
     void systemDevicesInPathOrder();
     void explicitMapping_data();
     void explicitMapping();
+    void refreshFollowsTheSystemAndKeepsExplicitMappings();
 };
 
 void PortMapTest::systemDevicesInPathOrder()
@@ -59,6 +60,28 @@ void PortMapTest::explicitMapping()
         QCOMPARE(map.device(1), QStringLiteral("/dev/ttyS0"));
         QCOMPARE(map.device(2), QString());
     }
+}
+
+void PortMapTest::refreshFollowsTheSystemAndKeepsExplicitMappings()
+{
+    QStringList system {"/dev/ttyS0"};
+    PortMap map = PortMap::following([&system] { return system; });
+    QVERIFY(map.applyOption(QStringLiteral("2=/tmp/tk730")));
+    QCOMPARE(map.device(1), QStringLiteral("/dev/ttyS0"));
+
+    // An adapter plugged in after the start.
+    system << "/dev/ttyUSB0";
+    const PortMap now = map.refreshed();
+    QCOMPARE(now.device(1), QStringLiteral("/dev/ttyS0"));
+    QCOMPARE(now.device(2), QStringLiteral("/tmp/tk730"));
+    QCOMPARE(map.device(2), QStringLiteral("/tmp/tk730"));
+    QCOMPARE(now.device(3), QString());
+    system = QStringList {"/dev/ttyACM0", "/dev/ttyS0"};
+    QCOMPARE(now.refreshed().device(1), QStringLiteral("/dev/ttyACM0"));
+    QCOMPARE(now.refreshed().device(2), QStringLiteral("/tmp/tk730"));
+
+    // A map made from a fixed list stays as it is.
+    QCOMPARE(PortMap::fromDevices({"/dev/ttyS4"}).refreshed().device(1), QStringLiteral("/dev/ttyS4"));
 }
 
 QTEST_GUILESS_MAIN(PortMapTest)
