@@ -1,6 +1,7 @@
 // tunevo-sim: a simulated TK730 drive on a pseudo-terminal, for trying the
 // tool or any Modbus RTU master without hardware.
 
+#include "FaultHistoryOption.h"
 #include "SimulatedDrive.h"
 
 #include <QCommandLineParser>
@@ -68,7 +69,11 @@ int main(int argc, char *argv[])
         QStringLiteral("Damage one byte of every N-th reply, so its checksum fails."), QStringLiteral("N"));
     const QCommandLineOption delayOption(QStringLiteral("delay"),
         QStringLiteral("Answer every request MS milliseconds late."), QStringLiteral("MS"));
-    parser.addOptions({linkOption, dropOption, damageOption, delayOption});
+    const QCommandLineOption faultsOption(QStringLiteral("faults"),
+        QStringLiteral("Start with this fault history in registers 16-25: up to ten 16-bit records, the most "
+                       "recent first, hex or decimal, e.g. 0x0001,0x0018 (the rest are 0)."),
+        QStringLiteral("LIST"));
+    parser.addOptions({linkOption, dropOption, damageOption, delayOption, faultsOption});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -86,11 +91,23 @@ int main(int argc, char *argv[])
         return 2;
     }
 
+    QList<quint16> faultHistory;
+    if (parser.isSet(faultsOption)) {
+        QString reason;
+        const auto records = parseFaultHistory(parser.value(faultsOption), &reason);
+        if (!records) {
+            err << "tunevo-sim: --faults: " << reason << ".\n";
+            return 2;
+        }
+        faultHistory = *records;
+    }
+
     if (!quitOnTerminationSignals(app)) {
         err << "tunevo-sim: cannot handle termination signals.\n";
         return 1;
     }
     SimulatedDrive drive;
+    drive.model().seedFaultHistory(faultHistory);
     if (dropEvery > 0)
         drive.slave().faults().setPersistent(Fault::drop(), dropEvery);
     else if (damageEvery > 0)

@@ -1,4 +1,5 @@
 #include "app/QtOptions.h"
+#include "errortrace/gui/ErrorTraceWindow.h"
 #include "link/DriveLink.h"
 #include "link/PortMap.h"
 #include "link/QtSerialPort.h"
@@ -98,6 +99,8 @@ int main(int argc, char *argv[])
             return 1;
         }
         ports.setDevice(1, simulatedDrive->portPath());
+        // A short fault history, so the error trace has something to show and clear.
+        simulatedDrive->model().seedFaultHistory({0x0001, 0x0018, 0x0008});
     }
 
     SteadyClock clock;
@@ -130,6 +133,10 @@ int main(int argc, char *argv[])
     // placeholders stand in for them.
     mainWindow.setDriveWindowFactory(AppState::Parameters, [&](QWidget *parent) {
         return new ParameterWindow(link, appState, messages, fileDialogs, parent);
+    });
+
+    mainWindow.setDriveWindowFactory(AppState::ErrorTrace, [&](QWidget *parent) {
+        return new ErrorTraceWindow(link, appState, parent);
     });
 
     mainWindow.showAtStart();

@@ -1,6 +1,7 @@
 #include "cli/CliRunner.h"
 
 #include "cli/Console.h"
+#include "cli/FaultCommands.h"
 #include "cli/ParameterCommands.h"
 #include "cli/RegisterCommands.h"
 #include "cli/ResultOutput.h"
@@ -16,7 +17,6 @@ CliRunner::CliRunner(CliRequest request, Console &console, ResultOutput &out)
 bool CliRunner::isAvailable(CliCommand command)
 {
     switch (command) {
-    case CliCommand::Errors:
     case CliCommand::Step:
     case CliCommand::Autotune:
         return false;
@@ -69,6 +69,7 @@ QCoro::Task<ExitCode> CliRunner::runCommand()
     case CliCommand::Set:
         co_return co_await RegisterCommands::set(m_session, m_request, m_console);
     case CliCommand::Errors:
+        co_return co_await FaultCommands::errors(m_session, m_request, m_console, m_out);
     case CliCommand::Step:
     case CliCommand::Autotune:
         break;

@@ -1,6 +1,7 @@
 #include "cli/DriveSession.h"
 
 #include "cli/Console.h"
+#include "link/PortExplanation.h"
 #include "link/PortMap.h"
 #include "link/TraceFile.h"
 
@@ -74,9 +75,12 @@ QCoro::Task<ExitCode> DriveSession::connect(PortChoice choice)
     }
     m_port.setDevice(device);
     if (!m_port.open(LineSettings{})) {
+        QString reason = explainOpenFailure(device, gatherOpenFailureFacts(device, m_port.refusedAsBusy()));
+        if (reason.isEmpty())
+            reason = QStringLiteral("%1 cannot be opened: %2").arg(device, m_port.errorText());
         if (auto *trace = m_link.trace())
-            trace->note(QStringLiteral("%1 cannot be opened: %2").arg(device, m_port.errorText()));
-        m_console.message(QStringLiteral("tunevo-cli: %1 cannot be opened: %2").arg(device, m_port.errorText()));
+            trace->note(reason);
+        m_console.message(QStringLiteral("tunevo-cli: %1").arg(reason));
         co_return ExitCode::NoDrive;
     }
     // The line always runs at 38400 bit/s, 8 data bits, no parity, 2 stop bits.

@@ -67,6 +67,7 @@ bool QtSerialPort::open(const LineSettings &settings)
     if (m_port->isOpen())
         closeDevice();
     m_errorText.clear();
+    m_refusedAsBusy = false;
     if (m_device.isEmpty()) {
         m_errorText = tr("No serial device is mapped to this port.");
         return false;
@@ -77,6 +78,9 @@ bool QtSerialPort::open(const LineSettings &settings)
     // the error code is what counts.
     if (!opened || m_port->error() != QSerialPort::NoError) {
         m_errorText = m_port->errorString();
+        // The driver says "permission" both for a locked device and for a
+        // missing right; the mode bits tell the two apart later.
+        m_refusedAsBusy = m_port->error() == QSerialPort::PermissionError;
         m_port->close();
         return false;
     }

@@ -15,6 +15,7 @@ public:
     QString device() const override;
     bool open(const LineSettings &settings) override;
     QString errorText() const override;
+    bool refusedAsBusy() const override { return m_refusedAsBusy; }
     bool isOpen() const override;
     void close() override;
     void discardOutput() override;
@@ -31,5 +32,6 @@ private:
     QSerialPort *m_port;
     QString m_device;
     QString m_errorText;
+    bool m_refusedAsBusy = false;
     bool m_restoreLatency = false; // low latency was switched on by this program
 };

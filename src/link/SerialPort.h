@@ -28,6 +28,8 @@ public:
     // says why (missing, busy, no permission).
     virtual bool open(const LineSettings &settings) = 0;
     virtual QString errorText() const = 0;
+    // After a failed open: the driver refused because another program holds the device.
+    virtual bool refusedAsBusy() const { return false; }
     virtual bool isOpen() const = 0;
     virtual void close() = 0;
 

@@ -3,6 +3,7 @@
 #include "link/DriveLink.h"
 #include "link/Messages.h"
 #include "link/SerialPort.h"
+#include "link/StatusText.h"
 #include "link/gui/ComConfigWindow.h"
 #include "shell/AppState.h"
 #include "shell/ChildWindowFrame.h"
@@ -38,6 +39,7 @@ MainWindow::MainWindow(DriveLink &link, AppState &appState, StatusText &status, 
     , m_port(link.port())
     , m_appState(appState)
     , m_messages(messages)
+    , m_status(status)
     , m_ports(ports)
     , m_clientArea(new QMdiArea(this))
     , m_background(new WorkspaceBackground(m_clientArea))
@@ -181,7 +183,7 @@ ChildWindowFrame *MainWindow::addChild(QWidget *content, bool pinned)
     frame->placeIn(m_clientArea);
     connect(frame, &QObject::destroyed, this, [this] { retryExit(); });
     connect(frame, &ChildWindowFrame::readyToClose, this, [this, frame] {
-        m_refusedExit.removeAll(QPointer<QMdiSubWindow>(frame));
+        m_readyAgain << QPointer<QMdiSubWindow>(frame);
         retryExit();
     });
     return frame;
@@ -195,6 +197,8 @@ void MainWindow::showComConfig()
             m_buttons[1]->setEnabled(true);
             setDriveButtonsEnabled(true);
         });
+        // After the documented message, the status panel says why.
+        connect(window, &ComConfigWindow::portProblem, this, [this](const QString &reason) { m_status.setText(reason); });
         m_comConfig = addChild(window, false);
     }
     m_comConfig->showContent();
@@ -247,8 +251,22 @@ void MainWindow::showContact()
     m_contact->showContent();
 }
 
+MainWindow::~MainWindow()
+{
+    // Frames still on their way out must not call back into a main window
+    // that is being taken apart.
+    m_exitPending = false;
+    for (QMdiSubWindow *child : m_clientArea->subWindowList())
+        disconnect(child, nullptr, this, nullptr);
+}
+
 bool MainWindow::closeChildren()
 {
+    // A child that announced it can close now is asked again.
+    for (const QPointer<QMdiSubWindow> &ready : std::as_const(m_readyAgain))
+        m_refusedExit.removeAll(ready);
+    m_readyAgain.clear();
+
     QList<QPointer<QMdiSubWindow>> children;
     for (QMdiSubWindow *child : m_clientArea->subWindowList())
         children << child;
@@ -258,7 +276,8 @@ bool MainWindow::closeChildren()
             continue;
         if (!child->close()) {
             allClosed = false;
-            if (child)
+            // One that announced readiness while refusing is retried, not forgotten.
+            if (child && !m_readyAgain.contains(child))
                 m_refusedExit << child;
         }
     }
@@ -280,13 +299,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
     // refuses keeps the program running for now; the exit is remembered and
     // carried out when the last child has gone. A second Exit meanwhile asks
     // nobody again.
-    const bool repeated = m_exitPending;
     m_exitPending = true;
-    m_refusedExit.removeAll(QPointer<QMdiSubWindow>());
-    if (repeated && !m_refusedExit.isEmpty()) {
-        event->ignore();
-        return;
-    }
     if (!closeChildren()) {
         event->ignore();
         return;

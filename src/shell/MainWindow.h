@@ -36,6 +36,7 @@ public:
     // The main window becomes the parent of the link's serial port.
     MainWindow(DriveLink &link, AppState &appState, StatusText &status, Messages &messages, const PortMap &ports,
                QWidget *parent = nullptr);
+    ~MainWindow() override;
 
     // Drive windows: 1 current loop, 3 system configuration, 4 error trace,
     // 5 parameters. Until a window is registered a placeholder stands in.
@@ -78,6 +79,7 @@ private:
     SerialPort &m_port;
     AppState &m_appState;
     Messages &m_messages;
+    StatusText &m_status;
     const PortMap &m_ports;
 
     QMdiArea *m_clientArea;
@@ -97,4 +99,5 @@ private:
     // announces that a close would now succeed.
     bool m_exitPending = false;
     QList<QPointer<QMdiSubWindow>> m_refusedExit;
+    QList<QPointer<QMdiSubWindow>> m_readyAgain; // announced since they refused, possibly while refusing
 };

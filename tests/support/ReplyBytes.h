@@ -3,6 +3,7 @@
 #include "link/Crc.h"
 
 #include <QByteArray>
+#include <QList>
 #include <initializer_list>
 
 // Builders for drive replies, so tests can state exact bytes on the wire.

@@ -3,6 +3,7 @@
 #include "link/DriveLink.h"
 #include "link/DriveProbe.h"
 #include "link/Messages.h"
+#include "link/PortExplanation.h"
 #include "link/PortMap.h"
 #include "link/SerialPort.h"
 #include "link/gui/SerialLinkPicture.h"
@@ -74,6 +75,16 @@ ComConfigWindow::ComConfigWindow(DriveLink &link, Messages &messages, const Port
     m_device->setGeometry(twipsRect(2820, 540, 1560, 330));
     m_device->setAccessibleName(tr("Device of the serial port"));
 
+    // What the system knows of the device: adapter, serial number, stable name.
+    m_details = new QLabel(frame);
+    m_details->setObjectName(QStringLiteral("portDetails"));
+    m_details->setGeometry(twipsRect(240, 900, 4140, 240));
+    m_details->setWordWrap(false);
+    QFont small = m_details->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    m_details->setFont(small);
+    m_details->setAccessibleName(tr("Details of the device"));
+
     auto *baudLabel = new QLabel(QStringLiteral("Baud   Rate:"), frame);
     baudLabel->setObjectName(QStringLiteral("Label1(1)"));
     baudLabel->setGeometry(twipsRect(240, 1200, 1260, 330));
@@ -144,7 +155,10 @@ void ComConfigWindow::showDevice()
     const QString shown = device.isEmpty() ? tr("not present") : device;
     m_device->setText(m_device->fontMetrics().elidedText(shown, Qt::ElideMiddle, m_device->width()));
     m_device->setToolTip(shown);
-    m_device->setAccessibleDescription(shown);
+    const QStringList details = describePortDevice(device);
+    m_device->setAccessibleDescription(details.isEmpty() ? shown : details.join(QStringLiteral("; ")));
+    m_details->setText(details.mid(1).join(QStringLiteral("; ")));
+    m_details->setToolTip(details.join(u'\n'));
 }
 
 void ComConfigWindow::showPortClosed()
@@ -187,17 +201,25 @@ QCoro::Task<> ComConfigWindow::openAndProbe()
     link.state().baudKilo = qint16(baudRate / 1000);
 
     bool drivePresent = false;
+    QString reason;
     if (device.isEmpty()) {
-        qWarning("COM%d is not mapped to a serial device", m_portNumber);
+        reason = tr("COM%1 is not mapped to a serial device (see --com).").arg(m_portNumber);
     } else {
         port.setDevice(device);
         LineSettings settings;
         settings.baudRate = baudRate;
         if (!port.open(settings)) {
             qWarning("Cannot open %s: %s", qUtf8Printable(device), qUtf8Printable(port.errorText()));
+            reason = explainOpenFailure(device, gatherOpenFailureFacts(device, port.refusedAsBusy()));
+            if (reason.isEmpty())
+                reason = tr("%1 could not be opened: %2").arg(device, port.errorText());
         } else {
             const DriveProbe::Outcome probe = co_await DriveProbe::probe(link);
             drivePresent = probe.found;
+            if (!drivePresent && !port.isOpen())
+                reason = tr("%1 went away while the drive was asked.").arg(device);
+            else if (!drivePresent)
+                reason = tr("No drive answered on %1: check the cable and the drive's power.").arg(device);
             if (!drivePresent)
                 port.close();
         }
@@ -207,6 +229,7 @@ QCoro::Task<> ComConfigWindow::openAndProbe()
         co_await messages.show(notFoundText, notFoundTitle, MessageIcon::Warning);
         if (!self)
             co_return;
+        emit portProblem(reason);
         showPortClosed();
         endBusy();
         co_return;

@@ -27,6 +27,9 @@ public:
 signals:
     // A drive answered the probe: the drive windows may be opened.
     void driveFound();
+    // Why the chosen port gave no drive, in words a user can act on (after
+    // the documented message).
+    void portProblem(const QString &reason);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -54,5 +57,6 @@ private:
     QComboBox *m_portList;
     QComboBox *m_baudList;
     QLabel *m_device;
+    QLabel *m_details;
     QPushButton *m_openPort;
 };

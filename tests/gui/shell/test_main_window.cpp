@@ -26,6 +26,7 @@ public:
         resize(200, 100);
     }
     bool refuse = true;
+    bool announceWhileRefusing = false; // refuses once and says at once that the next close will do
     int closeRequests = 0;
 
 protected:
@@ -33,6 +34,10 @@ protected:
     {
         ++closeRequests;
         if (refuse) {
+            if (announceWhileRefusing) {
+                refuse = false;
+                ChildWindowFrame::announceReadyToClose(this);
+            }
             event->ignore();
             return;
         }
@@ -63,6 +68,7 @@ private slots:
     void exitClosesEveryChildThenThePort();
     void aChildThatRefusesKeepsTheProgramRunning();
     void aChildThatDefersItsCloseEndsTheProgramWhenItGoes();
+    void aChildThatAnnouncesWhileRefusingIsAskedAgain();
     void backgroundFillsTheClientAreaAndSurvivesZeroSize();
     void backgroundIsPlainWhenThePictureCannotBeRead_data();
     void backgroundIsPlainWhenThePictureCannotBeRead();
@@ -240,6 +246,22 @@ void MainWindowTest::aChildThatRefusesKeepsTheProgramRunning()
     QTRY_VERIFY(!shell.window.isVisible());
     QVERIFY(!shell.port->isOpen());
     QVERIFY(!shell.appState.childOpen);
+}
+
+void MainWindowTest::aChildThatAnnouncesWhileRefusingIsAskedAgain()
+{
+    ShellFixture shell;
+    QPointer<StubbornWindow> once;
+    shell.window.setDriveWindowFactory(AppState::ErrorTrace, [&](QWidget *parent) {
+        once = new StubbornWindow(shell.appState, parent);
+        once->announceWhileRefusing = true;
+        return once.data();
+    });
+    shell.connectDrive();
+    shell.command(QStringLiteral("errorTrace"))->trigger();
+    shell.button(8)->trigger();
+    QTRY_VERIFY(!once);
+    QTRY_VERIFY(!shell.window.isVisible());
 }
 
 void MainWindowTest::aChildThatDefersItsCloseEndsTheProgramWhenItGoes()

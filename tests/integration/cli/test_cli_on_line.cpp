@@ -161,7 +161,7 @@ private slots:
         const CliRun absent = run({QStringLiteral("--port"), m_dir.filePath(QStringLiteral("no-such-port")),
                                    QStringLiteral("read")});
         QCOMPARE(absent.exitCode, 3);
-        QVERIFY2(absent.err.contains("cannot be opened"), absent.err.constData());
+        QVERIFY2(absent.err.contains("does not exist"), absent.err.constData());
         QVERIFY(absent.out.isEmpty());
     }
 
@@ -202,6 +202,31 @@ private slots:
         const CliRun tooBig = cli({QStringLiteral("set"), QStringLiteral("153"), QStringLiteral("65536")});
         QCOMPARE(tooBig.exitCode, 6);
         QCOMPARE(model.ram(153), quint16(65535));
+    }
+
+    void faultHistoryByName()
+    {
+        DriveModel &model = m_drive->model();
+        model.seedFaultHistory({0x0001, 0x0018, 0x0100, 0x0020});
+        const CliRun history = cli({QStringLiteral("errors")});
+        QCOMPARE(history.exitCode, 0);
+        QVERIFY2(history.out.startsWith("record 0 (register 16): OverCurrent\n"
+                                        "record 1 (register 17): PhaseErr, Stall\n"
+                                        "record 2 (register 18): none\n"
+                                        "record 3 (register 19): none\n"),
+                 history.out.constData());
+        QVERIFY(history.out.endsWith("record 9 (register 25): none\n"));
+
+        const CliRun json = cli({QStringLiteral("errors"), QStringLiteral("--json")});
+        QCOMPARE(json.exitCode, 0);
+        QVERIFY2(json.out.contains("\"PhaseErr\",\n                \"Stall\""), json.out.constData());
+        QVERIFY(json.out.contains("\"word\": 24"));
+
+        const CliRun cleared = cli({QStringLiteral("errors"), QStringLiteral("--clear")});
+        QCOMPARE(cleared.exitCode, 0);
+        QVERIFY(cleared.out.startsWith("record 0 (register 16): none\nrecord 1 (register 17): none\n"));
+        for (int reg = 16; reg <= 25; ++reg)
+            QCOMPARE(model.ram(reg), quint16(0));
     }
 
     void traceShowsTheProbeAndRefusesAnExistingFile()

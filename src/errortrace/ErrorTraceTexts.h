@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+// Texts of the error trace window, shown exactly as the drive's users know them.
+namespace ErrorTraceTexts {
+inline const QString windowTitle = QStringLiteral("Error Trace");
+inline const QString errCounter = QStringLiteral("ErrCounter:");
+inline const QString clearAll = QStringLiteral("Clear All");
+
+// What an indicator tells assistive technology and its tooltip.
+inline const QString recorded = QStringLiteral("Record %1: %2, recorded");
+inline const QString none = QStringLiteral("Record %1: %2, none");
+inline const QString unusedRow = QStringLiteral("Record %1, row %2: not used");
+} // namespace ErrorTraceTexts

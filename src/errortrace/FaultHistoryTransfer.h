@@ -1,0 +1,38 @@
+#pragma once
+
+#include "errortrace/FaultHistory.h"
+#include "link/Transaction.h"
+
+#include <QCoroTask>
+
+#include <optional>
+
+class DriveLink;
+
+// Reads and clears the drive's fault history over the drive link. Used by
+// the error trace window and the command line alike; when the attempts are
+// spent the link shows "Please check connection and restart！" through the
+// message seam.
+class FaultHistoryTransfer {
+public:
+    static constexpr int attempts = 5;
+    static constexpr int clearBeforeReceiveMs = 120;
+
+    explicit FaultHistoryTransfer(DriveLink &link);
+
+    // Registers 16 to 25 in one read, five attempts with the standard reply
+    // wait and no wait after the success. Nothing when the drive gave no
+    // usable reply.
+    QCoro::Task<std::optional<FaultHistory>> readHistory();
+
+    // Writes 1 to register 16, which makes the drive clear its history: five
+    // attempts, each waiting rxExpectedLen x 25 / baudKilo + 5 and then
+    // 120 ms before the reply is taken; no wait after the success.
+    QCoro::Task<bool> clearHistory();
+
+    static TransactionSpec readRequest();
+    static TransactionSpec clearRequest();
+
+private:
+    DriveLink &m_link;
+};
