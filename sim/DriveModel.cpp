@@ -30,6 +30,8 @@ quint16 DriveModel::factoryDefault(int reg)
 
 quint16 DriveModel::ram(int reg) const
 {
+    if (const auto sample = m_currentLoop.capturedSample(reg))
+        return *sample;
     return contains(reg) ? m_ram[reg] : 0;
 }
 
@@ -55,8 +57,8 @@ DriveModel::WriteEffect DriveModel::writeRegister(int reg, quint16 value)
     if (!contains(reg))
         return WriteEffect::Stored;
     // Commands act on a 1 and read back 0 once done; any other value is
-    // simply stored. The step test (2), the pulser (9) and automatic tuning
-    // (97) are stored as plain values until the drive's physics joins here.
+    // simply stored. The pulser (9) is stored as a plain value until its
+    // physics joins here.
     if (reg == eepromSaveRegister && value == 1) {
         m_ram[reg] = 0;
         saveToEeprom();
@@ -66,6 +68,8 @@ DriveModel::WriteEffect DriveModel::writeRegister(int reg, quint16 value)
         clearFaultHistory();
         return WriteEffect::FaultHistoryCleared;
     }
+    if (m_currentLoop.handleWrite(*this, reg, value))
+        return WriteEffect::Stored;
     m_ram[reg] = value;
     return WriteEffect::Stored;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CurrentLoopModel.h"
+
 #include <QList>
 #include <QVector>
 #include <QtGlobal>
@@ -22,7 +24,8 @@ public:
     static bool contains(int reg) { return reg >= 0 && reg < registerCount; }
     static quint16 factoryDefault(int reg);
 
-    // Outside 0-1023 a read gives 0 and a set does nothing.
+    // Outside 0-1023 a read gives 0 and a set does nothing. In the current
+    // loop's test mode registers 5-204 read as its captured samples.
     quint16 ram(int reg) const;
     quint16 eeprom(int reg) const;
     void setRam(int reg, quint16 value);
@@ -39,7 +42,11 @@ public:
     // The drive starts again from what its EEPROM holds.
     void powerCycle();
 
+    // The physics behind the step test (register 2) and automatic tuning (97).
+    CurrentLoopModel &currentLoop() { return m_currentLoop; }
+
 private:
     QVector<quint16> m_ram;
     QVector<quint16> m_eeprom;
+    CurrentLoopModel m_currentLoop;
 };

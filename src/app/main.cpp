@@ -12,6 +12,8 @@
 #include "shell/MessageBoxes.h"
 #include "shell/QtFileDialogs.h"
 #include "shell/ToolbarPictures.h"
+#include "tuning/TuningValues.h"
+#include "tuning/gui/CurrentLoopWindow.h"
 
 #include "SimulatedDrive.h"
 
@@ -115,6 +117,7 @@ int main(int argc, char *argv[])
     }
     StatusText status;
     AppState appState;
+    TuningValues tuningValues; // kept while the tuning window is closed and opened again
     MessageBoxes messages;
     QtFileDialogs fileDialogs;
     auto *port = new QtSerialPort; // the main window becomes its parent
@@ -133,6 +136,9 @@ int main(int argc, char *argv[])
     // placeholders stand in for them.
     mainWindow.setDriveWindowFactory(AppState::Parameters, [&](QWidget *parent) {
         return new ParameterWindow(link, appState, messages, fileDialogs, parent);
+    });
+    mainWindow.setDriveWindowFactory(AppState::CurrentLoop, [&](QWidget *parent) {
+        return new CurrentLoopWindow(link, appState, status, messages, tuningValues, parent);
     });
 
     mainWindow.setDriveWindowFactory(AppState::ErrorTrace, [&](QWidget *parent) {

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "tuning/CurrentLoopDrive.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QVector>
+#include <QWidget>
+
+struct AppState;
+struct TuningValues;
+class DriveLink;
+class Messages;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+class StatusText;
+class StepPlot;
+
+// Form1, the current-loop tuning window: Kp, Ki and the test current, the
+// step test with its captured response drawn in the plot, and "Auto", which
+// lets the drive choose its gains and closes the window.
+//
+// Every close sends register 2 <- 0 first; one that comes while an exchange
+// of the window runs waits for that exchange to end. After a failure the
+// window stays disabled until it is closed.
+class CurrentLoopWindow : public QWidget {
+    Q_OBJECT
+public:
+    CurrentLoopWindow(DriveLink &link, AppState &appState, StatusText &status, Messages &messages,
+                      TuningValues &values, QWidget *parent = nullptr);
+    ~CurrentLoopWindow() override;
+
+    StepPlot *plot() const { return m_plot; }
+    QTimer *dataSource() const { return m_dataSource; }
+    bool isBusy() const { return m_running > 0; }
+    bool hasFailed() const { return m_failed; }
+
+    // The window's commands, as its buttons run them; each completes when the
+    // command has ended.
+    QCoro::Task<> start();
+    QCoro::Task<> autoTune();
+
+signals:
+    // A command, load or close of the window has ended.
+    void operationFinished();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildControls();
+    CurrentLoopDrive makeDrive();
+    void beginOperation();
+    void endOperation();
+    void fail();
+    void showCapture(const CurrentLoopDrive::Capture &capture);
+    void showMetrics();
+    void showPointer(double sample, double amperes);
+    bool keyPressed(int box, int key);
+    QCoro::Task<> load();
+    QCoro::Task<> enterGain(int box);
+    QCoro::Task<> runClose();
+
+    DriveLink &m_link;
+    AppState &m_appState;
+    StatusText &m_status;
+    Messages &m_messages;
+    TuningValues &m_values;
+
+    StepPlot *m_plot = nullptr;
+    QLineEdit *m_boxes[3] {};
+    QPushButton *m_start = nullptr;
+    QPushButton *m_auto = nullptr;
+    QTimer *m_dataSource = nullptr;
+    QLabel *m_pointerReadout = nullptr;
+    QLabel *m_metrics = nullptr;
+
+    int m_running = 0;
+    bool m_failed = false;
+    bool m_closePending = false;
+    bool m_closing = false;
+    bool m_closed = false;
+};

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "tuning/PlotView.h"
+
+#include <QColor>
+#include <QPointF>
+#include <QVector>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+// Picture1, the step-response plot: the captured current over the sample
+// index on a fixed grid background, with the zero line, the reference line at
+// the test current and the zoom rectangle. It draws only at a tick (the
+// window's 100 ms timer) or, for the background, whenever it is painted; a
+// drawing stays until the next tick replaces it.
+//
+// Mouse: a left drag zooms into the dragged rectangle, a left click steps one
+// view out, a right click returns to the full view; all of it only while
+// mouseAllowed() says so (no exchange of the window running).
+class StepPlot : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int plotWidth = 437;
+    static constexpr int plotHeight = 206;
+
+    static const QColor backgroundFill;
+    static const QColor verticalGrid;
+    static const QColor horizontalGrid;
+    static const QColor frameGray;
+    static const QColor curveColor;
+    static const QColor previousCurveColor;
+    static const QColor zoomRectangleColor;
+    static const QColor zeroLineColor;
+    static const QColor referenceLineColor;
+
+    explicit StepPlot(QWidget *parent = nullptr);
+
+    void setMouseAllowed(std::function<bool()> allowed) { m_mouseAllowed = std::move(allowed); }
+    void setTestCurrentSource(std::function<float()> source) { m_testCurrent = std::move(source); }
+
+    // A new capture: view 0 becomes the full view and the coordinate system
+    // follows at once; the drawing changes at the next tick.
+    void setCapture(const QVector<float> &stepResponse, float plotSpan);
+
+    // One redraw: clears the drawing and draws the view in use.
+    void tick();
+
+    const PlotView &views() const { return m_views; }
+    const QVector<float> &stepResponse() const { return m_stepResponse; }
+    // From widget position to the plot's coordinates, in the coordinate
+    // system set by the last tick or capture.
+    QPointF toUser(const QPointF &position) const;
+    QPointF toWidget(const QPointF &user) const;
+
+signals:
+    // The pointer is over the plot at this sample and current.
+    void pointerAt(double sample, double amperes);
+    void pointerLeft();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    struct Scale {
+        double left = 0;
+        double top = 0;
+        double width = 1;
+        double height = 1;
+    };
+    // What the last tick drew.
+    struct Drawing {
+        Scale scale;
+        PlotView::View view;
+        QVector<float> response;
+        QVector<float> previous;
+        float testCurrent = 0;
+        bool dragging = false;
+        QPointF pressCorner;
+        QPointF dragCorner;
+        int curveWidth = 1;
+    };
+
+    void paintBackground(QPainter &painter) const;
+    void paintDrawing(QPainter &painter, const Drawing &drawing) const;
+    bool mouseAllowed() const { return !m_mouseAllowed || m_mouseAllowed(); }
+
+    PlotView m_views;
+    QVector<float> m_stepResponse;
+    QVector<float> m_previousResponse;
+    // Until the first capture the plot measures in twips, top-left origin.
+    Scale m_scale {0, 0, 6555, 3090};
+    std::function<bool()> m_mouseAllowed;
+    std::function<float()> m_testCurrent;
+    std::optional<Drawing> m_drawing;
+    int m_lineWidth = 1;
+};

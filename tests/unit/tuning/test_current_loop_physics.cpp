@@ -1,0 +1,129 @@
+#include "CurrentLoopModel.h"
+#include "DriveModel.h"
+#include "tuning/StepMetrics.h"
+
+#include <QTest>
+
+namespace {
+QVector<float> amperes(const QVector<qint16> &samples)
+{
+    QVector<float> result;
+    for (qint16 s : samples)
+        result << s / 1024.0f;
+    return result;
+}
+
+StepMetrics stepOf(quint16 kp, quint16 ki, double amplitude = 1.0, double ohms = 2.0)
+{
+    const CurrentLoopModel model;
+    return StepMetrics::of(amperes(model.stepResponse(kp, ki, amplitude, ohms)), float(amplitude));
+}
+} // namespace
+
+// The simulated drive's current loop: gains must matter the way they do on a
+// real drive, so a user can tune by looking at the plot.
+class CurrentLoopPhysicsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void factoryGainsGiveACleanStep()
+    {
+        const StepMetrics m = stepOf(1000, 200);
+        QVERIFY(m.riseSamples && *m.riseSamples > 5 && *m.riseSamples < 40);
+        QVERIFY(*m.overshootPercent < 10);
+        QVERIFY(m.settlingSamples && *m.settlingSamples < 100);
+        QVERIFY(std::abs(*m.steadyStateError) < 0.02f);
+    }
+
+    void lowKpRisesSlowerThanHighKp()
+    {
+        const StepMetrics low = stepOf(200, 200);
+        const StepMetrics high = stepOf(3000, 200);
+        QVERIFY2(*low.riseSamples > 3 * *high.riseSamples,
+                 qPrintable(QStringLiteral("%1 vs %2").arg(*low.riseSamples).arg(*high.riseSamples)));
+    }
+
+    void tooHighKpRings()
+    {
+        QVERIFY(*stepOf(5000, 200).overshootPercent > 15);
+        QVERIFY(!stepOf(20000, 200).settlingSamples);
+    }
+
+    void integralGainRemovesTheSteadyError()
+    {
+        QVERIFY(*stepOf(1000, 0).steadyStateError > 0.05f);
+        QVERIFY(std::abs(*stepOf(1000, 400).steadyStateError) < 0.02f);
+    }
+
+    void supplyLimitsTheSlope()
+    {
+        // 24 V over 2 mH: at most 0.3 A per 25 us sample, whatever the gain.
+        const QVector<qint16> samples = CurrentLoopModel().stepResponse(65535, 0, 5.0, 2.0);
+        for (int t = 1; t < 10; ++t)
+            QVERIFY(samples[t] - samples[t - 1] <= 0.3 * 1024 + 8);
+    }
+
+    void autoTunedGainsSettleWithLittleOvershoot_data()
+    {
+        QTest::addColumn<double>("ohms");
+        QTest::newRow("0.5 ohm") << 0.5;
+        QTest::newRow("2 ohm") << 2.0;
+        QTest::newRow("8 ohm") << 8.0;
+    }
+    void autoTunedGainsSettleWithLittleOvershoot()
+    {
+        QFETCH(double, ohms);
+        const CurrentLoopModel model;
+        const auto gains = model.autoTune(ohms);
+        const StepMetrics m = stepOf(gains.kp, gains.ki, 1.0, ohms);
+        QVERIFY2(*m.overshootPercent <= 5, qPrintable(QString::number(*m.overshootPercent)));
+        QVERIFY(m.settlingSamples && *m.settlingSamples < 100);
+        QVERIFY(std::abs(*m.steadyStateError) < 0.02f);
+    }
+
+    void registersDriveTheStepTest()
+    {
+        DriveModel drive;
+        drive.writeRegister(4, 1536);        // 1.5 A
+        drive.writeRegister(2, 1);
+        QCOMPARE(drive.ram(2), quint16(1));
+        QVERIFY(std::abs(qint16(drive.ram(5))) <= 3); // the step starts from standstill
+        const qint16 last = qint16(drive.ram(204));
+        QVERIFY2(std::abs(last - 1536) < 20, qPrintable(QString::number(last)));
+        // The capture lies over the parameters among registers 5-204 until
+        // test mode ends; the same test again gives the same capture.
+        const quint16 mid = drive.ram(50);
+        QVERIFY(std::abs(qint16(drive.ram(74)) - 1536) < 20);
+        drive.writeRegister(2, 0);
+        QCOMPARE(drive.ram(2), quint16(0));
+        QCOMPARE(drive.ram(74), quint16(2048));
+        QCOMPARE(drive.ram(31), quint16(1024));
+        drive.writeRegister(2, 1);
+        QCOMPARE(drive.ram(50), mid);
+        drive.writeRegister(2, 0);
+
+        drive.writeRegister(74, 4096);       // 4 ohm
+        drive.writeRegister(97, 1);
+        QCOMPARE(drive.ram(97), quint16(0));
+        const auto gains = drive.currentLoop().autoTune(4.0);
+        QCOMPARE(drive.ram(0), gains.kp);
+        QCOMPARE(drive.ram(1), gains.ki);
+        QVERIFY(gains.kp != 1000 || gains.ki != 200);
+    }
+
+    void noiseStaysSmallAndNegativeSamplesStaySigned()
+    {
+        DriveModel drive;
+        drive.writeRegister(4, 0);
+        drive.writeRegister(2, 1);
+        bool negative = false;
+        for (int reg = 5; reg <= 204; ++reg) {
+            const qint16 sample = qint16(drive.ram(reg));
+            QVERIFY(std::abs(sample) <= 3);
+            negative = negative || sample < 0;
+        }
+        QVERIFY(negative); // noise around zero comes out as two's complement
+    }
+};
+
+QTEST_APPLESS_MAIN(CurrentLoopPhysicsTest)
+#include "test_current_loop_physics.moc"
