@@ -5,6 +5,7 @@
 #include "cli/ParameterCommands.h"
 #include "cli/RegisterCommands.h"
 #include "cli/ResultOutput.h"
+#include "cli/TuningCommands.h"
 
 CliRunner::CliRunner(CliRequest request, Console &console, ResultOutput &out)
     : m_request(std::move(request))
@@ -14,15 +15,9 @@ CliRunner::CliRunner(CliRequest request, Console &console, ResultOutput &out)
 {
 }
 
-bool CliRunner::isAvailable(CliCommand command)
+bool CliRunner::isAvailable(CliCommand)
 {
-    switch (command) {
-    case CliCommand::Step:
-    case CliCommand::Autotune:
-        return false;
-    default:
-        return true;
-    }
+    return true;
 }
 
 QCoro::Task<int> CliRunner::run()
@@ -71,8 +66,9 @@ QCoro::Task<ExitCode> CliRunner::runCommand()
     case CliCommand::Errors:
         co_return co_await FaultCommands::errors(m_session, m_request, m_console, m_out);
     case CliCommand::Step:
+        co_return co_await TuningCommands::step(m_session, m_request, m_console, m_out);
     case CliCommand::Autotune:
-        break;
+        co_return co_await TuningCommands::autotune(m_session, m_console, m_out);
     }
     co_return ExitCode::Usage;
 }

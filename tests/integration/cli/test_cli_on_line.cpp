@@ -229,6 +229,42 @@ private slots:
             QCOMPARE(model.ram(reg), quint16(0));
     }
 
+    void stepTestWithGivenGains()
+    {
+        DriveModel &model = m_drive->model();
+        const QString csv = m_dir.filePath(QStringLiteral("step.csv"));
+        const CliRun step = cli({QStringLiteral("step"), QStringLiteral("--kp"), QStringLiteral("800"), QStringLiteral("--ki"),
+                                 QStringLiteral("150"), QStringLiteral("--current"), QStringLiteral("1.5"),
+                                 QStringLiteral("--csv"), csv});
+        QCOMPARE(step.exitCode, 0);
+        QCOMPARE(model.ram(0), quint16(800));
+        QCOMPARE(model.ram(1), quint16(150));
+        QCOMPARE(model.ram(4), quint16(1536));
+        QCOMPARE(model.ram(2), quint16(0)); // test mode left at the end
+        QVERIFY2(step.out.startsWith("Kp 800, Ki 150, test current 1.5 A\nfinal level: "), step.out.constData());
+        QVERIFY(step.out.contains("\nrise 10-90 %: "));
+        const QList<QByteArray> lines = fileBytes(csv).split('\n');
+        QCOMPARE(lines.first(), QByteArray("sample,amperes"));
+        QCOMPARE(lines.size(), 1 + 200 + 1); // header, samples, the empty rest after the last line end
+        QVERIFY(lines.at(200).startsWith("199,"));
+
+        // Gains not given stay as the drive holds them.
+        const CliRun again = cli({QStringLiteral("step"), QStringLiteral("--current"), QStringLiteral("1")});
+        QCOMPARE(again.exitCode, 0);
+        QVERIFY2(again.out.startsWith("Kp 800, Ki 150, test current 1 A\n"), again.out.constData());
+        QCOMPARE(model.ram(4), quint16(1024));
+    }
+
+    void autotuneReportsTheDrivesGains()
+    {
+        DriveModel &model = m_drive->model();
+        const CliRun tune = cli({QStringLiteral("autotune")});
+        QCOMPARE(tune.exitCode, 0);
+        QCOMPARE(tune.out, QStringLiteral("Kp %1, Ki %2\n").arg(model.ram(0)).arg(model.ram(1)).toUtf8());
+        QVERIFY(!tune.err.contains("will be closed"));
+        QVERIFY(model.ram(0) != 1000); // the drive chose its own gains
+    }
+
     void traceShowsTheProbeAndRefusesAnExistingFile()
     {
         const QString path = m_dir.filePath(QStringLiteral("probe.trace"));
