@@ -8,7 +8,7 @@
 #include <array>
 
 namespace {
-struct OptionSpec {
+struct OptionInfo {
     const char *name;
     char shortName;
     bool takesValue;
@@ -20,10 +20,10 @@ struct OptionSpec {
 
 constexpr unsigned only(CliCommand command)
 {
-    return OptionSpec::bit(command);
+    return OptionInfo::bit(command);
 }
 
-const std::array<OptionSpec, 15> optionSpecs {{
+const std::array<OptionInfo, 15> optionTable {{
     {"port", 0, true, 0},
     {"com", 0, true, 0},
     {"simulate", 0, false, 0},
@@ -41,11 +41,11 @@ const std::array<OptionSpec, 15> optionSpecs {{
     {"csv", 0, true, only(CliCommand::Step)},
 }};
 
-const OptionSpec *findOption(const QString &name, bool isShort)
+const OptionInfo *findOption(const QString &name, bool isShort)
 {
-    for (const OptionSpec &spec : optionSpecs) {
-        if (isShort ? (spec.shortName != 0 && name == QLatin1Char(spec.shortName)) : name == QLatin1String(spec.name))
-            return &spec;
+    for (const OptionInfo &option : optionTable) {
+        if (isShort ? (option.shortName != 0 && name == QLatin1Char(option.shortName)) : name == QLatin1String(option.name))
+            return &option;
     }
     return nullptr;
 }
@@ -157,14 +157,14 @@ CliRequest parseCommandLine(const QStringList &arguments)
             inlineValue = name.mid(equals + 1);
             name = name.left(equals);
         }
-        const OptionSpec *spec = findOption(name, !isLong);
-        if (!spec)
+        const OptionInfo *option = findOption(name, !isLong);
+        if (!option)
             return refuse(request, ExitCode::Usage, QStringLiteral("unknown option %1").arg(token));
-        const QString longName = QLatin1String(spec->name);
+        const QString longName = QLatin1String(option->name);
         if (given.contains(longName))
             return refuse(request, ExitCode::Usage, QStringLiteral("--%1 is given more than once").arg(longName));
         QString value;
-        if (spec->takesValue) {
+        if (option->takesValue) {
             if (inlineValue) {
                 value = *inlineValue;
             } else if (i + 1 < arguments.size()) {
@@ -203,8 +203,8 @@ CliRequest parseCommandLine(const QStringList &arguments)
     const CliCommand command = *request.command;
 
     for (auto it = given.cbegin(); it != given.cend(); ++it) {
-        const OptionSpec *spec = findOption(it.key(), false);
-        if (!spec->belongsTo(command))
+        const OptionInfo *option = findOption(it.key(), false);
+        if (!option->belongsTo(command))
             return refuse(request, ExitCode::Usage,
                           QStringLiteral("--%1 is not an option of %2").arg(it.key(), commandName(command)));
     }
