@@ -71,6 +71,7 @@ DriveModel::WriteEffect DriveModel::writeRegister(int reg, quint16 value)
     if (m_currentLoop.handleWrite(*this, reg, value))
         return WriteEffect::Stored;
     m_ram[reg] = value;
+    m_pulser.registerWritten(reg, value);
     return WriteEffect::Stored;
 }
 
@@ -95,5 +96,6 @@ void DriveModel::seedFaultHistory(const QList<quint16> &records)
 
 void DriveModel::powerCycle()
 {
+    m_pulser.stop();
     m_ram = m_eeprom;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CurrentLoopModel.h"
+#include "InternalPulser.h"
 
 #include <QList>
 #include <QVector>
@@ -44,9 +45,11 @@ public:
 
     // The physics behind the step test (register 2) and automatic tuning (97).
     CurrentLoopModel &currentLoop() { return m_currentLoop; }
+    const InternalPulser &pulser() const { return m_pulser; }
 
 private:
     QVector<quint16> m_ram;
     QVector<quint16> m_eeprom;
     CurrentLoopModel m_currentLoop;
+    InternalPulser m_pulser;
 };

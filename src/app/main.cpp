@@ -14,6 +14,7 @@
 #include "shell/ToolbarPictures.h"
 #include "tuning/TuningValues.h"
 #include "tuning/gui/CurrentLoopWindow.h"
+#include "sysconfig/gui/SystemConfigWindow.h"
 
 #include "SimulatedDrive.h"
 
@@ -143,6 +144,10 @@ int main(int argc, char *argv[])
 
     mainWindow.setDriveWindowFactory(AppState::ErrorTrace, [&](QWidget *parent) {
         return new ErrorTraceWindow(link, appState, parent);
+    });
+
+    mainWindow.setDriveWindowFactory(AppState::SystemConfig, [&](QWidget *parent) {
+        return new SystemConfigWindow(link, appState, status, messages, parent);
     });
 
     mainWindow.showAtStart();

@@ -1,0 +1,177 @@
+#include "sysconfig/gui/PulserFrame.h"
+
+#include "link/LinkTexts.h"
+#include "link/Messages.h"
+#include "link/StatusText.h"
+#include "shell/Twips.h"
+#include "sysconfig/ConfigExchanges.h"
+#include "sysconfig/PulserValues.h"
+#include "sysconfig/SysConfigTexts.h"
+#include "sysconfig/gui/EntryBoxEvents.h"
+#include "sysconfig/gui/SliderWriter.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSlider>
+
+namespace {
+QPushButton *makeButton(const QString &caption, const QString &name, const QColor &colour, QWidget *parent)
+{
+    auto *button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    button->setGeometry(twipsRect(4680, 1080, 2295, 495));
+    button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; }").arg(colour.name()));
+    return button;
+}
+} // namespace
+
+PulserFrame::PulserFrame(ConfigExchanges &exchanges, StatusText &status, Messages &messages, QWidget *parent)
+    : QGroupBox(QStringLiteral("InternalPulser"), parent)
+    , m_exchanges(exchanges)
+    , m_status(status)
+    , m_messages(messages)
+{
+    setObjectName(QStringLiteral("Frame1(4)"));
+    setGeometry(twipsRect(120, 7200, 7695, 1695));
+
+    m_speed = new QSlider(Qt::Horizontal, this);
+    m_speed->setObjectName(QStringLiteral("Slider4"));
+    m_speed->setGeometry(twipsRect(120, 240, 7455, 300));
+    m_speed->setRange(10, 6000);
+    m_speed->setTickInterval(500);
+    m_speed->setTickPosition(QSlider::TicksBelow);
+    m_speed->setValue(10);
+    m_speed->setAccessibleName(QStringLiteral("Speed (\u00D7 0.01 rps)"));
+
+    m_speedLabel = new QLabel(QStringLiteral("10"), this);
+    m_speedLabel->setObjectName(QStringLiteral("Label2"));
+    m_speedLabel->setGeometry(twipsRect(240, 600, 735, 255));
+    m_speedLabel->setAlignment(Qt::AlignCenter);
+    m_speedLabel->setFrameShape(QFrame::Box);
+    m_speedLabel->setAutoFillBackground(true);
+    QPalette labelPalette = m_speedLabel->palette();
+    labelPalette.setColor(QPalette::Window, QColor(224, 224, 224));
+    m_speedLabel->setPalette(labelPalette);
+    m_speedLabel->setBuddy(m_speed);
+
+    auto *unit = new QLabel(QStringLiteral("\u00D7 0.01 rps"), this);
+    unit->setObjectName(QStringLiteral("Label1(4)"));
+    unit->move(twipsPoint(1080, 630));
+
+    m_bidirectional = new QCheckBox(QStringLiteral("Bidirectional"), this);
+    m_bidirectional->setObjectName(QStringLiteral("Check1(0)"));
+    m_bidirectional->move(twipsPoint(2040, 615));
+    m_bidirectional->setChecked(true);
+    m_positive = new QCheckBox(QStringLiteral("Positive"), this);
+    m_positive->setObjectName(QStringLiteral("Check1(1)"));
+    m_positive->move(twipsPoint(3720, 615));
+    m_positive->setChecked(true);
+
+    m_interval = addBox(6, QStringLiteral("50"), 10, QStringLiteral("Interval:(ms):"), {5115, 645},
+                        {6360, 600, 735, 285});
+    m_repeats = addBox(5, QStringLiteral("5"), 7, QStringLiteral("Repeats:"), {600, 1200}, {1320, 1200, 735, 285});
+    m_distance = addBox(4, QStringLiteral("10"), 6, QStringLiteral("Distance(r):"), {2640, 1200},
+                        {3480, 1200, 735, 285});
+    // Enter and leaving these boxes do nothing: Start takes their numbers.
+    auto *boxEvents = new EntryBoxEvents(this);
+    for (QLineEdit *box : {m_interval, m_repeats, m_distance})
+        boxEvents->watch(box);
+    connect(m_distance, &QLineEdit::textChanged, this, [this] { checkDistance(); });
+
+    m_start = makeButton(QStringLiteral("Start"), QStringLiteral("Command4(0)"), QColor(0, 255, 0), this);
+    m_stop = makeButton(QStringLiteral("Stop"), QStringLiteral("Command4(1)"), QColor(255, 0, 0), this);
+    m_stop->hide();
+    connect(m_start, &QPushButton::clicked, this, [this] { start(); });
+    connect(m_stop, &QPushButton::clicked, this, [this] { stop(); });
+
+    auto *speedWriter = new SliderWriter(m_speed, 22, exchanges);
+    connect(speedWriter, &SliderWriter::written, m_speedLabel,
+            [label = m_speedLabel](int value) { label->setText(QString::number(value)); });
+}
+
+QLineEdit *PulserFrame::addBox(int index, const QString &text, int labelIndex, const QString &labelText,
+                               QPoint labelAt, QRect boxRect)
+{
+    auto *label = new QLabel(labelText, this);
+    label->setObjectName(QStringLiteral("Label1(%1)").arg(labelIndex));
+    label->move(twipsPoint(labelAt.x(), labelAt.y()));
+    auto *box = new QLineEdit(text, this);
+    box->setObjectName(QStringLiteral("Text4(%1)").arg(index));
+    box->setGeometry(twipsRect(boxRect.x(), boxRect.y(), boxRect.width(), boxRect.height()));
+    label->setBuddy(box);
+    return box;
+}
+
+bool PulserFrame::running() const
+{
+    return !m_stop->isHidden();
+}
+
+QCoro::Task<> PulserFrame::checkDistance()
+{
+    const auto replacement = PulserValues::distanceReplacement(m_distance->text());
+    if (!replacement)
+        co_return;
+    m_distance->setText(*replacement);
+    co_await m_messages.show(SysConfigTexts::distanceMessage, SysConfigTexts::applicationTitle);
+}
+
+QCoro::Task<> PulserFrame::start()
+{
+    QPointer<PulserFrame> self(this);
+    ConfigExchanges::Handler handler = m_exchanges.handlerStarted();
+    m_status.setText(LinkTexts::busyStatus);
+    m_exchanges.setCloseAllowed(false);
+    m_speed->setEnabled(true);
+    m_start->hide();
+    m_stop->show();
+
+    const PulserValues values = PulserValues::take(m_bidirectional->checkState() == Qt::Checked,
+                                                   m_positive->checkState() == Qt::Checked, m_repeats->text(),
+                                                   m_distance->text(), m_interval->text());
+    const std::pair<int, float> writes[] = {
+        {28, values.bidirectional}, {26, values.positive}, {25, values.repeats},
+        {24, values.distance},      {27, values.interval},
+    };
+    ConfigExchanges &exchanges = m_exchanges;
+    for (const auto &[reg, value] : writes) {
+        const TransactionResult result = co_await exchanges.run(ConfigExchanges::writeThenWait(reg, value));
+        if (!self || !result.ok)
+            co_return;
+    }
+    // The speed is taken again at each attempt: the slider may move meanwhile.
+    QPointer<QSlider> speed(m_speed);
+    auto speedNow = [speed, last = float(m_speed->value())]() mutable -> float {
+        if (speed)
+            last = float(speed->value());
+        return last;
+    };
+    TransactionSpec speedWrite = ConfigExchanges::writeThenWait(22, float(m_speed->value()));
+    speedWrite.quantitySource = speedNow;
+    if (!(co_await exchanges.run(speedWrite)).ok || !self)
+        co_return;
+    if (!(co_await exchanges.run(ConfigExchanges::writeThenWait(9, 1))).ok || !self)
+        co_return;
+    m_exchanges.setCloseAllowed(true);
+    m_status.setText(LinkTexts::doneStatusWindow);
+}
+
+QCoro::Task<> PulserFrame::stop()
+{
+    QPointer<PulserFrame> self(this);
+    ConfigExchanges::Handler handler = m_exchanges.handlerStarted();
+    m_status.setText(LinkTexts::busyStatus);
+    m_exchanges.setCloseAllowed(false);
+    m_speed->setEnabled(true);
+    m_stop->hide();
+    m_start->show();
+
+    const TransactionResult result = co_await m_exchanges.run(ConfigExchanges::writeThenWait(9, 0));
+    if (!self || !result.ok)
+        co_return;
+    m_exchanges.setCloseAllowed(true);
+    m_status.setText(LinkTexts::doneStatusWindow);
+}
