@@ -5,6 +5,7 @@
 #include "link/QtSerialPort.h"
 #include "link/StatusText.h"
 #include "link/SteadyClock.h"
+#include "link/TraceFile.h"
 #include "params/gui/ParameterWindow.h"
 #include "shell/AppState.h"
 #include "shell/MainWindow.h"
@@ -35,10 +36,16 @@ int main(int argc, char *argv[])
                                        QStringLiteral("N=DEVICE"));
     const QCommandLineOption simulateOption(QStringLiteral("simulate"),
                                             QStringLiteral("Maps COM1 to a simulated drive built into the program."));
+    const QCommandLineOption traceOption(
+        QStringLiteral("trace"),
+        QStringLiteral("Writes every request and reply to FILE in hex, with a millisecond time and the outcome of "
+                       "each attempt. FILE is created new; an existing file is refused, never overwritten."),
+        QStringLiteral("FILE"));
     options.addOption(helpOption);
     options.addOption(versionOption);
     options.addOption(comOption);
     options.addOption(simulateOption);
+    options.addOption(traceOption);
 
     // Options are read before the windowing system is touched, so --help and
     // --version work without a display. Qt's own options (-platform, -style,
@@ -100,6 +107,15 @@ int main(int argc, char *argv[])
     }
 
     SteadyClock clock;
+    std::unique_ptr<TraceFile> trace;
+    if (options.isSet(traceOption)) {
+        QString error;
+        trace = TraceFile::create(options.value(traceOption), clock, &error);
+        if (!trace) {
+            std::fprintf(stderr, "tunevo: --trace: %s\n", qUtf8Printable(error));
+            return 2;
+        }
+    }
     StatusText status;
     AppState appState;
     TuningValues tuningValues; // kept while the tuning window is closed and opened again
@@ -107,6 +123,13 @@ int main(int argc, char *argv[])
     QtFileDialogs fileDialogs;
     auto *port = new QtSerialPort; // the main window becomes its parent
     DriveLink link(*port, clock, messages, status);
+    link.setTrace(trace.get());
+    if (trace) {
+        QObject::connect(port, &SerialPort::openChanged, port, [&trace, port](bool open) {
+            trace->note(QStringLiteral("%1 %2").arg(port->device(), open ? QStringLiteral("open at 38400 8N2")
+                                                                         : QStringLiteral("closed")));
+        });
+    }
 
     MainWindow mainWindow(link, appState, status, messages, ports);
     messages.setParentWindow(&mainWindow);

@@ -124,6 +124,8 @@ QCoro::Task<bool> DriveLink::sendFrame(quint8 address, quint8 function, float re
         break;
     }
 
+    if (m_trace)
+        m_trace->requestSent(frame);
     for (char byte : frame) {
         m_port.writeByte(quint8(byte));
         co_await waitMs(1);
@@ -140,24 +142,49 @@ QCoro::Task<> DriveLink::receiveFrame(quint8 address, quint8 function)
 {
     LinkState &s = m_state;
     const int awaited = awaitedBytes(function, s.rxExpectedLen);
+    using Outcome = AttemptReport::Outcome;
+    m_lastReply = AttemptReport {};
+    m_lastReply.bytesAwaited = awaited;
+    // The most telling fault names the attempt: another sender explains a bad
+    // count or checksum, and a damaged byte explains a wrong echo.
+    const auto rank = [](Outcome outcome) {
+        switch (outcome) {
+        case Outcome::WrongAddress: return 4;
+        case Outcome::Damaged: return 3;
+        case Outcome::WrongEcho: return 2;
+        case Outcome::Late: return 1;
+        default: return 0;
+        }
+    };
+    const auto ended = [this, rank](Outcome outcome) {
+        if (rank(outcome) >= rank(m_lastReply.outcome))
+            m_lastReply.outcome = outcome;
+    };
 
     for (;;) {
         const int waiting = m_port.bytesWaiting();
+        m_lastReply.bytesWaiting = waiting;
         if (waiting > awaited) {
             ++s.commErrors; // the bytes stay until the next sendFrame clears them
+            ended(Outcome::TooLong);
             co_return;
         }
         if (waiting == awaited)
             break;
         if (s.commErrors > 10) {
             ++s.commErrors;
+            ended(Outcome::Short);
             co_return;
         }
         ++s.commErrors;
         co_await waitMs(passWaitMs());
     }
+    if (s.commErrors > 0)
+        ended(Outcome::Late);
 
     s.rxFrame = m_port.takeAll();
+    if (m_trace)
+        m_trace->replyTaken(s.rxFrame);
     co_await waitMs(passWaitMs());
     const QByteArray &rx = s.rxFrame;
     const auto addressMatches = [&] {
@@ -187,32 +214,49 @@ QCoro::Task<> DriveLink::receiveFrame(quint8 address, quint8 function)
             s.rxValues = values;
         } else {
             ++s.commErrors;
+            ended(Outcome::Damaged);
         }
         if (!addressMatches()) {
             ++s.commErrors;
+            ended(Outcome::WrongAddress);
             co_await reportReceiveFault();
             co_return;
         }
         if (!checksumMatches(s.rxExpectedLen - 3)) {
             ++s.commErrors;
+            ended(Outcome::Damaged);
             co_await reportReceiveFault();
         }
     } else if (function == 6) {
         bool echoOk = rx.size() >= 6 && s.txFrame.size() == 6;
         for (int i = 2; echoOk && i <= 5; ++i)
             echoOk = rx.at(i) == s.txFrame.at(i);
-        if (!echoOk)
+        if (!echoOk) {
             ++s.commErrors;
+            ended(Outcome::WrongEcho);
+        }
         if (!addressMatches()) {
             ++s.commErrors;
+            ended(Outcome::WrongAddress);
             co_await reportReceiveFault();
             co_return;
         }
         if (!checksumMatches(6)) {
             ++s.commErrors;
+            ended(Outcome::Damaged);
             co_await reportReceiveFault();
         }
     }
+}
+
+void DriveLink::traceAttempt(int attempt, bool sent)
+{
+    AttemptReport report = m_lastReply;
+    report.attempt = attempt;
+    report.commErrors = m_state.commErrors;
+    if (!sent)
+        report.outcome = AttemptReport::Outcome::NotSent;
+    m_trace->attemptEnded(report);
 }
 
 QCoro::Task<TransactionResult> DriveLink::transact(TransactionSpec request)
@@ -242,6 +286,8 @@ QCoro::Task<TransactionResult> DriveLink::transact(TransactionSpec request)
         result.commErrors = s.commErrors;
         result.rxFrame = s.rxFrame;
         result.rxValues = s.rxValues;
+        if (m_trace)
+            traceAttempt(result.attempts, sent);
 
         if (sent && s.commErrors == 0) {
             if (request.waitAgainOnSuccess)
@@ -254,6 +300,8 @@ QCoro::Task<TransactionResult> DriveLink::transact(TransactionSpec request)
         // A request that cannot be framed would fail the same way every time.
         if (!sent || budget.used >= budget.maxRetries) {
             result.rejected = !sent;
+            if (m_trace)
+                m_trace->gaveUp(result.attempts);
             if (request.idleOnGiveUp)
                 s.linkIdle = true;
             if (!request.giveUpText.isEmpty())

@@ -2,6 +2,7 @@
 
 #include "link/LineLock.h"
 #include "link/LinkState.h"
+#include "link/LinkTrace.h"
 #include "link/Transaction.h"
 
 #include <QCoroTask>
@@ -26,6 +27,11 @@ public:
     SerialPort &port() { return m_port; }
     Clock &clock() { return m_clock; }
     LineLock &line() { return m_line; }
+
+    // Observer of everything on the line, for a support trace; null (the
+    // default) for none. The link does not own it.
+    void setTrace(LinkTrace *trace) { m_trace = trace; }
+    LinkTrace *trace() const { return m_trace; }
 
     // CRC-16/MODBUS over all bytes; result in crcLo and crcHi.
     void calcCrc(const QByteArray &bytes);
@@ -67,6 +73,7 @@ private:
     int divisorKilo() const;
     int passWaitMs() const;
     QCoro::Task<> reportReceiveFault();
+    void traceAttempt(int attempt, bool sent);
 
     SerialPort &m_port;
     Clock &m_clock;
@@ -74,4 +81,6 @@ private:
     StatusText &m_status;
     LinkState m_state;
     LineLock m_line;
+    LinkTrace *m_trace = nullptr;
+    AttemptReport m_lastReply; // how the last receiveFrame ended, for the trace
 };

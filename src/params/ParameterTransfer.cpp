@@ -46,7 +46,9 @@ QCoro::Task<ParameterTransfer::ReadOutcome> ParameterTransfer::readAllParameters
             outcome.abandoned = true;
             co_return outcome;
         }
+        outcome.words[row] = result.registerWord();
         outcome.values[row] = parameter.displayValue(result.registerWord());
+        reportProgress(row + 1);
     }
     co_return outcome;
 }
@@ -60,6 +62,7 @@ QCoro::Task<bool> ParameterTransfer::writeAllParameters(ParameterValues values)
             = co_await m_link.writeRegister(driveAddress, float(parameter.reg), parameter.registerValue(values[row]));
         if (!result.ok)
             allWritten = false;
+        reportProgress(row + 1);
         if (row + 1 < parameterCount)
             co_await m_link.waitMs(pauseBetweenWritesMs);
     }

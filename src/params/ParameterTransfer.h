@@ -5,6 +5,7 @@
 
 #include <QCoroTask>
 #include <QList>
+#include <functional>
 
 class DriveLink;
 
@@ -15,6 +16,7 @@ class ParameterTransfer {
 public:
     struct ReadOutcome {
         ParameterValues values {};
+        std::array<quint16, parameterCount> words {}; // register words of the rows read
         bool abandoned = false;
         int retryCount = 0;      // failed transactions the read spent
     };
@@ -24,6 +26,10 @@ public:
     };
 
     explicit ParameterTransfer(DriveLink &link);
+
+    // Called after each register of a full read or write with the rows done
+    // so far, for a progress display.
+    void setProgress(std::function<void(int rowsDone)> progress) { m_progress = std::move(progress); }
 
     // Reads the 21 registers in parameterSet order. One budget of 11 failed
     // transactions serves the whole read; the 12th failure abandons it with
@@ -44,5 +50,12 @@ public:
     static QList<int> rowsThatDoNotFit(const ParameterValues &values);
 
 private:
+    void reportProgress(int rowsDone) const
+    {
+        if (m_progress)
+            m_progress(rowsDone);
+    }
+
     DriveLink &m_link;
+    std::function<void(int)> m_progress;
 };

@@ -1,6 +1,7 @@
 #include "link/gui/ComConfigWindow.h"
 
 #include "link/DriveLink.h"
+#include "link/DriveProbe.h"
 #include "link/Messages.h"
 #include "link/PortExplanation.h"
 #include "link/PortMap.h"
@@ -34,21 +35,6 @@ int leadingNumber(const QString &text)
     return value;
 }
 
-// One read of register 0 with a single attempt; receiveFrame's own waiting
-// passes give the drive its time, and nothing goes to the status panel.
-TransactionSpec probeSpec()
-{
-    TransactionSpec request;
-    request.address = 1;
-    request.function = 3;
-    request.reg = 0;
-    request.quantity = 1;
-    request.attempts = 1;
-    request.wait = ReplyWait::noWait();
-    request.waitAgainOnSuccess = false;
-    request.idleOnGiveUp = false;
-    return request;
-}
 } // namespace
 
 ComConfigWindow::ComConfigWindow(DriveLink &link, Messages &messages, const PortMap &ports, QWidget *parent)
@@ -228,9 +214,8 @@ QCoro::Task<> ComConfigWindow::openAndProbe()
             if (reason.isEmpty())
                 reason = tr("%1 could not be opened: %2").arg(device, port.errorText());
         } else {
-            const TransactionResult probe = co_await link.transact(probeSpec());
-            // A late or damaged reply still shows that a drive is there.
-            drivePresent = probe.commErrors <= 10 && port.isOpen();
+            const DriveProbe::Outcome probe = co_await DriveProbe::probe(link);
+            drivePresent = probe.found;
             if (!drivePresent && !port.isOpen())
                 reason = tr("%1 went away while the drive was asked.").arg(device);
             else if (!drivePresent)

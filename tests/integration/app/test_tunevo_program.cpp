@@ -1,5 +1,7 @@
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <QTest>
 
 // The tunevo program's command line, as a user meets it in a terminal.
@@ -42,6 +44,27 @@ private slots:
         QCOMPARE(tunevo.exitCode(), exitCode);
         QVERIFY(tunevo.readAllStandardOutput().contains(stdoutHas));
         QVERIFY(tunevo.readAllStandardError().contains(stderrHas));
+    }
+
+    void traceFileIsNeverOverwritten()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("support.trace"));
+        QFile existing(path);
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.write("an earlier session\n");
+        existing.close();
+
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        QProcess tunevo;
+        tunevo.setProcessEnvironment(environment);
+        tunevo.start(QStringLiteral(TUNEVO_PROGRAM), {QStringLiteral("--simulate"), QStringLiteral("--trace"), path});
+        QVERIFY(tunevo.waitForFinished(30000));
+        QCOMPARE(tunevo.exitCode(), 2);
+        QVERIFY(tunevo.readAllStandardError().contains("already exists"));
+        QVERIFY(existing.open(QIODevice::ReadOnly));
+        QCOMPARE(existing.readAll(), QByteArray("an earlier session\n"));
     }
 
     // Qt's own options reach Qt: with -platform offscreen no display is

@@ -1,0 +1,148 @@
+#include "cli/CliHelp.h"
+
+namespace {
+const char *const drivePlaces =
+    "Where the drive is (one of):\n"
+    "  --port DEVICE   the serial device, for example /dev/ttyUSB0\n"
+    "  --com N         COM1 to COM12 as the Tunevo windows number them: the N-th\n"
+    "                  serial device the system reports (USB adapters included)\n"
+    "  --simulate      a simulated drive built into the program\n";
+
+const char *const commonOptions =
+    "Options:\n"
+    "  --trace FILE    write every request and reply to FILE in hex, with a\n"
+    "                  millisecond time and the outcome of each attempt (clean,\n"
+    "                  late, short, too long, damaged, wrong address, wrong echo,\n"
+    "                  gave up). FILE is created new; if it exists already it is\n"
+    "                  refused (exit 5), never overwritten or appended to.\n"
+    "  -h, --help      show this help\n";
+
+const char *const exitCodes =
+    "Exit status:\n"
+    "  0  done\n"
+    "  1  another failure (the simulated drive did not start, an output file\n"
+    "     could not be written)\n"
+    "  2  usage: unknown command or option, missing or malformed argument, or a\n"
+    "     command not available in this build\n"
+    "  3  no drive: the port cannot be opened or no drive answers the probe\n"
+    "  4  communication failure: the drive answered the probe, then an exchange\n"
+    "     gave up after its attempts\n"
+    "  5  bad file: a parameter file that cannot be read or is malformed (the\n"
+    "     message names the line), or a trace file that already exists\n"
+    "  6  value out of range: a value that does not fit its register; nothing\n"
+    "     is sent\n"
+    "  7  differs: the read-back after write --verify differs from the file\n";
+
+QString usageLine(const char *command)
+{
+    return QStringLiteral("Usage: tunevo-cli (--port DEVICE | --com N | --simulate) [--trace FILE] %1\n\n")
+        .arg(QLatin1String(command));
+}
+} // namespace
+
+QString CliHelp::program()
+{
+    return QStringLiteral(
+               "Usage: tunevo-cli (--port DEVICE | --com N | --simulate) [--trace FILE] COMMAND [ARGUMENTS]\n"
+               "       tunevo-cli [COMMAND] --help\n"
+               "       tunevo-cli --version\n\n"
+               "Configures TK730 drives from scripts, with the same frames, waits and retries\n"
+               "as the Tunevo windows (Modbus RTU, address 1, 38400 bit/s 8N2). Every command\n"
+               "first probes the drive as the Com Config window does. Results go to standard\n"
+               "output; progress and messages go to standard error.\n\n")
+        + QLatin1String(drivePlaces)
+        + QStringLiteral(
+            "\nCommands:\n"
+            "  probe              check that a drive answers\n"
+            "  read               read the 21 parameters as a parameter file (.ktp)\n"
+            "  write FILE.ktp     write a parameter file to the drive's RAM\n"
+            "  eeprom             make the drive store its RAM parameters in EEPROM\n"
+            "  reset              write the default parameters, then store them in EEPROM\n"
+            "  get REG[,COUNT]    read 1, 10 or 200 registers\n"
+            "  set REG VALUE      write one register\n"
+            "  errors             show the drive's fault history\n"
+            "  step               run the current step test and measure the response\n"
+            "  autotune           let the drive tune its current loop itself\n\n")
+        + QLatin1String(commonOptions)
+        + QStringLiteral("  --version       show the version\n\n")
+        + QLatin1String(exitCodes)
+        + QStringLiteral("\nRun \"tunevo-cli COMMAND --help\" for a command's own options.\n");
+}
+
+QString CliHelp::command(CliCommand command)
+{
+    QString text;
+    switch (command) {
+    case CliCommand::Probe:
+        text = usageLine("probe") + QStringLiteral(
+            "Reads register 0 once, with no retry, as the Com Config window does when it\n"
+            "opens a port. A late or damaged reply still counts as a drive. Prints the\n"
+            "device and exits 0 when a drive answers, 3 when none does.\n");
+        break;
+    case CliCommand::Read:
+        text = usageLine("read [-o FILE.ktp] [--json]") + QStringLiteral(
+            "Reads the 21 parameters as the parameter window's Read RAM does and prints\n"
+            "them as a parameter file, byte for byte what the window saves.\n\n"
+            "  -o, --output FILE  write the parameter file to FILE instead (replacing a\n"
+            "                     file of that name once the read has succeeded)\n"
+            "  --json             print the parameters as JSON on standard output\n"
+            "Nothing is written when the read does not complete (exit 4).\n");
+        break;
+    case CliCommand::Write:
+        text = usageLine("write FILE.ktp [--eeprom] [--verify]") + QStringLiteral(
+            "Writes the 21 values of a parameter file to the drive's RAM in parameter\n"
+            "order, 50 ms apart, as the parameter window's Write RAM does. Every value\n"
+            "is checked to fit its register before anything is sent (exit 6 if not).\n\n"
+            "  --eeprom   then make the drive store its RAM parameters in EEPROM\n"
+            "  --verify   then read the 21 registers back and compare, naming each\n"
+            "             register that differs (exit 7)\n"
+            "If a value is not taken by the drive, EEPROM is left as it was (exit 4).\n");
+        break;
+    case CliCommand::Eeprom:
+        text = usageLine("eeprom") + QStringLiteral(
+            "Makes the drive copy its RAM parameters to EEPROM (register 12), as the\n"
+            "parameter window's Write EEprom does. Takes at least 1.5 seconds.\n");
+        break;
+    case CliCommand::Reset:
+        text = usageLine("reset") + QStringLiteral(
+            "Writes the default value of every parameter, then makes the drive store\n"
+            "them in EEPROM, as the parameter window's Reset Driver does.\n");
+        break;
+    case CliCommand::Get:
+        text = usageLine("get REG[,COUNT]") + QStringLiteral(
+            "Reads COUNT registers (1, 10 or 200; 1 if not given) from register REG and\n"
+            "prints their unsigned values: one register as its value alone, more as\n"
+            "lines \"REG VALUE\". REG may be decimal or hexadecimal (0x...).\n");
+        break;
+    case CliCommand::Set:
+        text = usageLine("set REG VALUE") + QStringLiteral(
+            "Writes VALUE (0 to 65535, decimal or 0x...) to register REG. A value that\n"
+            "does not fit 16 bits is refused (exit 6) and nothing is sent.\n");
+        break;
+    case CliCommand::Errors:
+        text = usageLine("errors [--clear] [--json]") + QStringLiteral(
+            "Reads the drive's ten fault records (registers 16 to 25, the most recent\n"
+            "first) and prints the faults of each by name.\n\n"
+            "  --clear   clear the history first (as Clear All does), then read it back\n"
+            "  --json    print the records as JSON\n");
+        break;
+    case CliCommand::Step:
+        text = usageLine("step --current A [--kp N] [--ki N] [--csv FILE]") + QStringLiteral(
+            "Runs the drive's current step test as the Current Tuning window's Start\n"
+            "does, captures the 200 samples of the response and prints its metrics.\n\n"
+            "  --current A   the step amplitude, 0 to 5 amperes\n"
+            "  --kp N        proportional gain to write first, 1 to 65535 (default: the\n"
+            "                drive's own)\n"
+            "  --ki N        integral gain to write first, 0 to 65535 (default: the\n"
+            "                drive's own)\n"
+            "  --csv FILE    also write the samples to FILE (sample, amperes)\n");
+        break;
+    case CliCommand::Autotune:
+        text = usageLine("autotune") + QStringLiteral(
+            "Lets the drive set its current-loop gains itself (register 97), then reads\n"
+            "them back and prints them.\n");
+        break;
+    }
+    return text + QLatin1Char('\n') + QLatin1String(drivePlaces) + QLatin1Char('\n') + QLatin1String(commonOptions)
+        + QLatin1Char('\n') + QLatin1String(exitCodes);
+}

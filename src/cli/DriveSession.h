@@ -1,0 +1,53 @@
+#pragma once
+
+#include "cli/CommandLine.h"
+#include "cli/ExitCode.h"
+#include "cli/StderrMessages.h"
+#include "link/DriveLink.h"
+#include "link/DriveProbe.h"
+#include "link/QtSerialPort.h"
+#include "link/StatusText.h"
+#include "link/SteadyClock.h"
+
+#include <QCoroTask>
+#include <memory>
+
+class Console;
+class SimulatedDrive;
+class TraceFile;
+
+// The drive link of one tunevo-cli run: the serial port the command line
+// names (or the built-in simulated drive), the link over it, the optional
+// line trace, and the probe that every command starts with.
+class DriveSession {
+public:
+    explicit DriveSession(Console &console);
+    ~DriveSession();
+
+    // Creates the trace file and sets it on the link. Reports a refusal on the
+    // console and returns BadFile.
+    ExitCode startTrace(const QString &path);
+
+    // Opens the port at 38400 8N2 and probes the drive; reports why not and
+    // returns NoDrive (or Failure when the simulated drive cannot start).
+    QCoro::Task<ExitCode> connect(PortChoice choice);
+
+    DriveLink &link() { return m_link; }
+    StatusText &status() { return m_status; }
+    Messages &messages() { return m_messages; }
+    QString device() const { return m_port.device(); }
+    const DriveProbe::Outcome &probe() const { return m_probe; }
+
+private:
+    QString deviceFor(const PortChoice &choice, QString *why);
+
+    Console &m_console;
+    SteadyClock m_clock;
+    StatusText m_status;
+    StderrMessages m_messages;
+    QtSerialPort m_port;
+    DriveLink m_link;
+    std::unique_ptr<SimulatedDrive> m_simulatedDrive;
+    std::unique_ptr<TraceFile> m_trace;
+    DriveProbe::Outcome m_probe;
+};

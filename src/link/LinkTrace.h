@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// How one attempt of an exchange ended, as the trace reports it.
+struct AttemptReport {
+    enum class Outcome {
+        Clean,        // whole reply at the first look, every check passed
+        Late,         // complete only after a waiting pass, every check passed
+        Short,        // never complete within the waiting passes
+        TooLong,      // more bytes waiting than the reply has
+        Damaged,      // wrong byte count or checksum
+        WrongAddress, // another address or function code
+        WrongEcho,    // a write echo that differs from the request
+        NotSent,      // the value does not fit a register; nothing went out
+    };
+
+    Outcome outcome = Outcome::Clean;
+    int attempt = 1;          // counted from 1 within the exchange
+    quint8 commErrors = 0;
+    int bytesWaiting = 0;     // at the last look (Short, TooLong)
+    int bytesAwaited = 0;
+};
+
+// Observer of everything the drive link puts on and takes off the line, for a
+// support trace. Set on the link only when asked for; unset, the link pays
+// one pointer test per event.
+class LinkTrace {
+public:
+    virtual ~LinkTrace() = default;
+
+    // The whole request, as it goes out byte by byte.
+    virtual void requestSent(const QByteArray &frame) = 0;
+    // The reply bytes exactly as taken from the port.
+    virtual void replyTaken(const QByteArray &bytes) = 0;
+    virtual void attemptEnded(const AttemptReport &report) = 0;
+    // The exchange's attempts are spent.
+    virtual void gaveUp(int attempts) = 0;
+    // Anything else worth a line: the port opened or closed, a probe's verdict.
+    virtual void note(const QString &text) = 0;
+};

@@ -1,0 +1,351 @@
+#include "SimulatedDrive.h"
+#include "params/ParameterFile.h"
+#include "params/ParameterSet.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+struct CliRun {
+    bool finished = false;
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// The 21 lines of a parameter file with the drive's factory values, line
+// `changed` (counted from 1) replaced.
+QByteArray parameterLines(int changed = 0, const QByteArray &replacement = {})
+{
+    const QList<QByteArray> lines {
+        "Current Loop Proportional Gain= 1000 ", "Current Loop Integral Gain= 200 ", "PeakCurrent= 1 ",
+        "MircoStep= 1 ", "Amplitude 1= 0 ", "Phase 1= 0 ", "Amplitude 2= 0 ", "Phase 2= 0 ",
+        "Amplitude 3= 128 ", "Phase 3= 128 ", "Idle Current= 50 ", "Idle time= 2000 ",
+        "Filtering Enable= 0 ", "Electronic Damp= 1000 ", "Pulse input mode choice= 0 ",
+        "Phase Error Detection= 1 ", "active ENA= 1 ", "Alarm Signal= 0 ", "Sensorless Stall Detection= 1 ",
+        "resistance= 2 ", "ENA Reset= 1 ",
+    };
+    QByteArray bytes;
+    for (int i = 0; i < lines.size(); ++i)
+        bytes += (i + 1 == changed ? replacement : lines[i]) + "\r\n";
+    return bytes;
+}
+} // namespace
+
+// tunevo-cli run as a script runs it, against the simulated drive on a
+// pseudo-terminal served by this test (so the drive's registers can be seen).
+class CliOnLineTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        m_drive = std::make_unique<SimulatedDrive>();
+        QVERIFY2(m_drive->start(), qPrintable(m_drive->errorText()));
+        QVERIFY(m_dir.isValid());
+    }
+    void cleanup() { m_drive.reset(); }
+
+    void readGivesWhatTheWindowSaves()
+    {
+        DriveModel &model = m_drive->model();
+        model.setRam(0, 1234);
+        model.setRam(31, 1030);  // 1.0059 A shows as 1.01
+        model.setRam(79, 40000); // unsigned, not -25536
+
+        const QString path = m_dir.filePath(QStringLiteral("drive.ktp"));
+        const CliRun toFile = cli({QStringLiteral("read"), QStringLiteral("-o"), path});
+        QCOMPARE(toFile.exitCode, 0);
+        ParameterValues values = parameterDefaults();
+        values[0] = 1234;
+        values[2] = 1.01f;
+        values[11] = 40000;
+        QCOMPARE(fileBytes(path), ParameterFile::format({parameterNames(), values}));
+        QVERIFY(fileBytes(path).startsWith("Current Loop Proportional Gain= 1234 \r\nCurrent Loop Integral Gain= 200 \r\n"
+                                           "PeakCurrent= 1.01 \r\n"));
+
+        const CliRun toStdout = cli({QStringLiteral("read")});
+        QCOMPARE(toStdout.exitCode, 0);
+        QCOMPARE(toStdout.out, fileBytes(path));
+
+        const CliRun json = cli({QStringLiteral("read"), QStringLiteral("--json")});
+        QCOMPARE(json.exitCode, 0);
+        QVERIFY2(json.out.contains("\"name\": \"PeakCurrent\",\n            \"register\": 31,\n            \"value\": 1.01,\n            \"word\": 1030"),
+                 json.out.constData());
+    }
+
+    void writeRefusesAValueThatDoesNotFitAndSendsNothing()
+    {
+        DriveModel &model = m_drive->model();
+        model.setRam(0, 1234);
+        const QString path = m_dir.filePath(QStringLiteral("too-big.ktp"));
+        // 70 A is 71680 in register units, beyond 16 bits.
+        writeFile(path, parameterLines(1, "Current Loop Proportional Gain= 900 ").replace("PeakCurrent= 1 ", "PeakCurrent= 70 "));
+        const CliRun run = cli({QStringLiteral("write"), path, QStringLiteral("--eeprom")});
+        QCOMPARE(run.exitCode, 6);
+        QVERIFY2(run.err.contains("line 3: PeakCurrent= 70 -> 71680 for register 31"), run.err.constData());
+        QCOMPARE(model.ram(0), quint16(1234));
+        QCOMPARE(model.eeprom(0), quint16(1000));
+    }
+
+    void writeStoresAndVerifies()
+    {
+        DriveModel &model = m_drive->model();
+        const QString path = m_dir.filePath(QStringLiteral("bench.ktp"));
+        writeFile(path, parameterLines(3, "PeakCurrent= 1.5 ").replace("Idle time= 2000 ", "Idle time= 40000 ")
+                            .replace("resistance= 2 ", "resistance= .5 "));
+        const CliRun run = cli({QStringLiteral("write"), path, QStringLiteral("--eeprom"), QStringLiteral("--verify")});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, QByteArray("wrote 21 parameters\nsaved to EEPROM\nverified 21 parameters\n"));
+        for (const auto &[reg, word] : {std::pair {31, 1536}, std::pair {79, 40000}, std::pair {74, 512}, std::pair {0, 1000}}) {
+            QCOMPARE(model.ram(reg), quint16(word));
+            QCOMPARE(model.eeprom(reg), quint16(word));
+        }
+        // Progress goes to standard error as plain lines when it is not a terminal.
+        QVERIFY2(run.err.contains("writing parameters: 21 of 21\n"), run.err.constData());
+        QVERIFY(!run.err.contains('\r'));
+    }
+
+    void aValueTheDriveDidNotTakeLeavesEepromAlone()
+    {
+        DriveModel &model = m_drive->model();
+        const QString path = m_dir.filePath(QStringLiteral("half.ktp"));
+        writeFile(path, parameterLines(1, "Current Loop Proportional Gain= 900 "));
+        FaultInjector &faults = m_drive->slave().faults();
+        faults.enqueue(Fault::pass().times(4));  // the probe and the first three writes
+        faults.enqueue(Fault::drop().times(4));  // every attempt at the fourth
+        const CliRun run = cli({QStringLiteral("write"), path, QStringLiteral("--eeprom"), QStringLiteral("--verify")});
+        QCOMPARE(run.exitCode, 4);
+        QVERIFY2(run.err.contains("EEPROM was left as it was"), run.err.constData());
+        QCOMPARE(model.ram(0), quint16(900));
+        QCOMPARE(model.eeprom(0), quint16(1000));
+        QVERIFY(run.out.isEmpty());
+    }
+
+    void badFileNamesItsLine()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("broken.ktp"));
+        writeFile(path, parameterLines(5, "Amplitude 1 0"));
+        const CliRun run = cli({QStringLiteral("write"), path});
+        QCOMPARE(run.exitCode, 5);
+        QVERIFY2(run.err.contains("line 5 has no \"=\""), run.err.constData());
+        QCOMPARE(m_drive->model().ram(64), quint16(0));
+
+        const CliRun missing = cli({QStringLiteral("write"), m_dir.filePath(QStringLiteral("absent.ktp"))});
+        QCOMPARE(missing.exitCode, 5);
+    }
+
+    void noDrive()
+    {
+        m_drive->slave().faults().setPersistent(Fault::drop());
+        const CliRun silent = cli({QStringLiteral("probe")});
+        QCOMPARE(silent.exitCode, 3);
+        QVERIFY2(silent.err.contains("Com Not found! Please confirm connection and reconnect!"), silent.err.constData());
+
+        const CliRun absent = run({QStringLiteral("--port"), m_dir.filePath(QStringLiteral("no-such-port")),
+                                   QStringLiteral("read")});
+        QCOMPARE(absent.exitCode, 3);
+        QVERIFY2(absent.err.contains("does not exist"), absent.err.constData());
+        QVERIFY(absent.out.isEmpty());
+    }
+
+    void communicationFailureAfterTheProbe()
+    {
+        FaultInjector &faults = m_drive->slave().faults();
+        faults.enqueue(Fault::pass());
+        faults.enqueue(Fault::drop().times(4));
+        const CliRun run = cli({QStringLiteral("get"), QStringLiteral("0")});
+        QCOMPARE(run.exitCode, 4);
+        QVERIFY2(run.err.contains("Com Error\xEF\xBC\x81: Please check connection and restart\xEF\xBC\x81"), run.err.constData());
+        QVERIFY(run.out.isEmpty());
+
+        // A full read that is abandoned (12 failures in all) writes no file.
+        faults.enqueue(Fault::pass().times(3)); // the probe and the first two registers
+        faults.enqueue(Fault::drop().times(12));
+        const QString path = m_dir.filePath(QStringLiteral("partial.ktp"));
+        const CliRun read = cli({QStringLiteral("read"), QStringLiteral("-o"), path});
+        QCOMPARE(read.exitCode, 4);
+        QVERIFY2(read.err.contains("Com Err\xEF\xBC\x81: Please check if the communication cable or the drive is ok\xEF\xBC\x81"),
+                 read.err.constData());
+        QVERIFY(!QFile::exists(path));
+    }
+
+    void singleRegisters()
+    {
+        DriveModel &model = m_drive->model();
+        QCOMPARE(cli({QStringLiteral("set"), QStringLiteral("153"), QStringLiteral("65535")}).exitCode, 0);
+        QCOMPARE(model.ram(153), quint16(65535));
+        QCOMPARE(cli({QStringLiteral("get"), QStringLiteral("153")}).out, QByteArray("65535\n"));
+
+        model.seedFaultHistory({0x0001, 0x0018});
+        const CliRun history = cli({QStringLiteral("get"), QStringLiteral("16,10")});
+        QCOMPARE(history.exitCode, 0);
+        QVERIFY(history.out.startsWith("16 1\n17 24\n18 0\n"));
+        QVERIFY(history.out.endsWith("25 0\n"));
+
+        const CliRun tooBig = cli({QStringLiteral("set"), QStringLiteral("153"), QStringLiteral("65536")});
+        QCOMPARE(tooBig.exitCode, 6);
+        QCOMPARE(model.ram(153), quint16(65535));
+    }
+
+    void faultHistoryByName()
+    {
+        DriveModel &model = m_drive->model();
+        model.seedFaultHistory({0x0001, 0x0018, 0x0100, 0x0020});
+        const CliRun history = cli({QStringLiteral("errors")});
+        QCOMPARE(history.exitCode, 0);
+        QVERIFY2(history.out.startsWith("record 0 (register 16): OverCurrent\n"
+                                        "record 1 (register 17): PhaseErr, Stall\n"
+                                        "record 2 (register 18): none\n"
+                                        "record 3 (register 19): none\n"),
+                 history.out.constData());
+        QVERIFY(history.out.endsWith("record 9 (register 25): none\n"));
+
+        const CliRun json = cli({QStringLiteral("errors"), QStringLiteral("--json")});
+        QCOMPARE(json.exitCode, 0);
+        QVERIFY2(json.out.contains("\"PhaseErr\",\n                \"Stall\""), json.out.constData());
+        QVERIFY(json.out.contains("\"word\": 24"));
+
+        const CliRun cleared = cli({QStringLiteral("errors"), QStringLiteral("--clear")});
+        QCOMPARE(cleared.exitCode, 0);
+        QVERIFY(cleared.out.startsWith("record 0 (register 16): none\nrecord 1 (register 17): none\n"));
+        for (int reg = 16; reg <= 25; ++reg)
+            QCOMPARE(model.ram(reg), quint16(0));
+    }
+
+    void stepTestWithGivenGains()
+    {
+        DriveModel &model = m_drive->model();
+        const QString csv = m_dir.filePath(QStringLiteral("step.csv"));
+        const CliRun step = cli({QStringLiteral("step"), QStringLiteral("--kp"), QStringLiteral("800"), QStringLiteral("--ki"),
+                                 QStringLiteral("150"), QStringLiteral("--current"), QStringLiteral("1.5"),
+                                 QStringLiteral("--csv"), csv});
+        QCOMPARE(step.exitCode, 0);
+        QCOMPARE(model.ram(0), quint16(800));
+        QCOMPARE(model.ram(1), quint16(150));
+        QCOMPARE(model.ram(4), quint16(1536));
+        QCOMPARE(model.ram(2), quint16(0)); // test mode left at the end
+        QVERIFY2(step.out.startsWith("Kp 800, Ki 150, test current 1.5 A\nfinal level: "), step.out.constData());
+        QVERIFY(step.out.contains("\nrise 10-90 %: "));
+        const QList<QByteArray> lines = fileBytes(csv).split('\n');
+        QCOMPARE(lines.first(), QByteArray("sample,amperes"));
+        QCOMPARE(lines.size(), 1 + 200 + 1); // header, samples, the empty rest after the last line end
+        QVERIFY(lines.at(200).startsWith("199,"));
+
+        // Gains not given stay as the drive holds them.
+        const CliRun again = cli({QStringLiteral("step"), QStringLiteral("--current"), QStringLiteral("1")});
+        QCOMPARE(again.exitCode, 0);
+        QVERIFY2(again.out.startsWith("Kp 800, Ki 150, test current 1 A\n"), again.out.constData());
+        QCOMPARE(model.ram(4), quint16(1024));
+    }
+
+    void autotuneReportsTheDrivesGains()
+    {
+        DriveModel &model = m_drive->model();
+        const CliRun tune = cli({QStringLiteral("autotune")});
+        QCOMPARE(tune.exitCode, 0);
+        QCOMPARE(tune.out, QStringLiteral("Kp %1, Ki %2\n").arg(model.ram(0)).arg(model.ram(1)).toUtf8());
+        QVERIFY(!tune.err.contains("will be closed"));
+        QVERIFY(model.ram(0) != 1000); // the drive chose its own gains
+    }
+
+    void traceShowsTheProbeAndRefusesAnExistingFile()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("probe.trace"));
+        const CliRun probe = cli({QStringLiteral("--trace"), path, QStringLiteral("probe")});
+        QCOMPARE(probe.exitCode, 0);
+        const QByteArray trace = fileBytes(path);
+        QVERIFY2(trace.contains(" TX 01 03 00 00 00 01 84 0A\n"), trace.constData());
+        QVERIFY2(trace.contains(" RX 01 03 02 03 E8 B8 FA\n"), trace.constData());
+        QVERIFY2(trace.contains(" attempt 1: "), trace.constData());
+        QVERIFY(QFile(path).permissions() & QFile::WriteOwner);
+
+        const CliRun again = cli({QStringLiteral("--trace"), path, QStringLiteral("set"), QStringLiteral("0"),
+                                  QStringLiteral("5")});
+        QCOMPARE(again.exitCode, 5);
+        QVERIFY2(again.err.contains("already exists"), again.err.constData());
+        QCOMPARE(fileBytes(path), trace);
+        QCOMPARE(m_drive->model().ram(0), quint16(1000));
+    }
+
+    void helpAndUsage_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("stdoutHas");
+        QTest::addColumn<QByteArray>("stderrHas");
+        QTest::newRow("help") << QStringList {"--help"} << 0 << QByteArray("  3  no drive") << QByteArray();
+        QTest::newRow("command help") << QStringList {"write", "--help"} << 0 << QByteArray("--verify") << QByteArray();
+        QTest::newRow("no command") << QStringList {"--simulate"} << 2 << QByteArray() << QByteArray("no command given");
+        QTest::newRow("value out of range") << QStringList {"--simulate", "set", "0", "70000"} << 6 << QByteArray()
+                                            << QByteArray("70000");
+    }
+    void helpAndUsage()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, stdoutHas);
+        QFETCH(QByteArray, stderrHas);
+        const CliRun result = run(arguments);
+        QCOMPARE(result.exitCode, exitCode);
+        QVERIFY(result.out.contains(stdoutHas));
+        QVERIFY2(result.err.contains(stderrHas), result.err.constData());
+    }
+
+    void simulatedDriveInProcess()
+    {
+        const CliRun probe = run({QStringLiteral("--simulate"), QStringLiteral("probe")});
+        QCOMPARE(probe.exitCode, 0);
+        QVERIFY(probe.out.startsWith("drive found on "));
+    }
+
+private:
+    // tunevo-cli on the test's drive; this test's event loop serves the drive meanwhile.
+    CliRun cli(QStringList arguments)
+    {
+        return run(QStringList {QStringLiteral("--port"), m_drive->portPath()} + arguments);
+    }
+
+    CliRun run(const QStringList &arguments)
+    {
+        QProcess process;
+        QEventLoop loop;
+        QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+        QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        process.start(QStringLiteral(TUNEVO_CLI_PROGRAM), arguments);
+        loop.exec();
+        CliRun result;
+        result.finished = process.state() == QProcess::NotRunning && process.exitStatus() == QProcess::NormalExit;
+        if (!result.finished) {
+            process.kill();
+            process.waitForFinished();
+        }
+        result.exitCode = result.finished ? process.exitCode() : -1;
+        result.out = process.readAllStandardOutput();
+        result.err = process.readAllStandardError();
+        return result;
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<SimulatedDrive> m_drive;
+};
+
+QTEST_GUILESS_MAIN(CliOnLineTest)
+#include "test_cli_on_line.moc"
