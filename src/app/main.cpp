@@ -4,6 +4,7 @@
 #include "link/PortMap.h"
 #include "link/QtSerialPort.h"
 #include "link/StatusText.h"
+#include "params/RamChanges.h"
 #include "link/SteadyClock.h"
 #include "link/TraceFile.h"
 #include "params/gui/ParameterWindow.h"
@@ -118,6 +119,7 @@ int main(int argc, char *argv[])
     }
     StatusText status;
     AppState appState;
+    RamChanges ramChanges; // parameters written to RAM and not yet stored in EEPROM
     TuningValues tuningValues; // kept while the tuning window is closed and opened again
     MessageBoxes messages;
     QtFileDialogs fileDialogs;
@@ -151,6 +153,9 @@ int main(int argc, char *argv[])
     mainWindow.setDriveWindowFactory(AppState::SystemConfig, [&](QWidget *parent) {
         return new SystemConfigWindow(link, appState, status, messages, parent);
     });
+
+    link.setWriteObserver([&ramChanges](quint16 reg, quint16 value) { ramChanges.written(reg, value); });
+    mainWindow.followRamChanges(ramChanges);
 
     mainWindow.showAtStart();
     return app.exec();

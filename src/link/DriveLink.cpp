@@ -290,6 +290,9 @@ QCoro::Task<TransactionResult> DriveLink::transact(TransactionSpec request)
             traceAttempt(result.attempts, sent);
 
         if (sent && s.commErrors == 0) {
+            if (request.function == 6 && m_writeObserver && s.txFrame.size() == 6)
+                m_writeObserver(quint16(quint8(s.txFrame[2]) << 8 | quint8(s.txFrame[3])),
+                                quint16(quint8(s.txFrame[4]) << 8 | quint8(s.txFrame[5])));
             if (request.waitAgainOnSuccess)
                 co_await waitMs(replyWaitMs(request.successWait.value_or(request.wait)));
             if (!request.doneStatus.isEmpty())

@@ -7,6 +7,8 @@
 
 #include <QCoroTask>
 
+#include <functional>
+
 class Clock;
 class Messages;
 class SerialPort;
@@ -31,6 +33,10 @@ public:
     // Observer of everything on the line, for a support trace; null (the
     // default) for none. The link does not own it.
     void setTrace(LinkTrace *trace) { m_trace = trace; }
+    // Told of every write the drive has confirmed (its echo checked), from
+    // any window; for the reminder that RAM is not yet stored in EEPROM.
+    using WriteObserver = std::function<void(quint16 reg, quint16 value)>;
+    void setWriteObserver(WriteObserver observer) { m_writeObserver = std::move(observer); }
     LinkTrace *trace() const { return m_trace; }
 
     // CRC-16/MODBUS over all bytes; result in crcLo and crcHi.
@@ -82,5 +88,6 @@ private:
     LinkState m_state;
     LineLock m_line;
     LinkTrace *m_trace = nullptr;
+    WriteObserver m_writeObserver;
     AttemptReport m_lastReply; // how the last receiveFrame ended, for the trace
 };

@@ -1,6 +1,7 @@
 #include "shell/MainStatusBar.h"
 
 #include "link/StatusText.h"
+#include "params/RamChanges.h"
 #include "shell/MakerInfo.h"
 #include "shell/ShellTexts.h"
 
@@ -39,6 +40,33 @@ MainStatusBar::MainStatusBar(StatusText &status, QWidget *parent)
     showDateAndTime();
     connect(m_clockTimer, &QTimer::timeout, this, &MainStatusBar::showDateAndTime);
     m_clockTimer->start(1000);
+}
+
+void MainStatusBar::followRamChanges(RamChanges &changes)
+{
+    if (!m_eepromPanel) {
+        m_eepromPanel = new QLabel(tr("Not stored in EEPROM"), this);
+        m_eepromPanel->setObjectName(QStringLiteral("eepromPending"));
+        m_eepromPanel->setFrameShape(QFrame::Panel);
+        m_eepromPanel->setFrameShadow(QFrame::Sunken);
+        m_eepromPanel->setContentsMargins(4, 0, 4, 0);
+        QPalette palette = m_eepromPanel->palette();
+        palette.setColor(QPalette::WindowText, QColor(192, 0, 0));
+        m_eepromPanel->setPalette(palette);
+        m_eepromPanel->setAccessibleName(tr("EEPROM reminder"));
+        // Beside the link status, where the eye already goes.
+        insertWidget(2, m_eepromPanel);
+    }
+    const auto show = [this, &changes] {
+        const QString tip = tr("Written to the drive's RAM and not stored in its EEPROM (lost at power-off): %1. "
+                               "Write EEprom in the parameter window stores them.")
+                                .arg(changes.names().join(QStringLiteral(", ")));
+        m_eepromPanel->setToolTip(changes.pending() ? tip : QString());
+        m_eepromPanel->setAccessibleDescription(changes.pending() ? tip : QString());
+        m_eepromPanel->setVisible(changes.pending());
+    };
+    connect(&changes, &RamChanges::changed, m_eepromPanel, show);
+    show();
 }
 
 QLabel *MainStatusBar::panel(int number) const

@@ -6,6 +6,7 @@
 
 class QLabel;
 class QTimer;
+class RamChanges;
 class StatusText;
 
 // StatusBar1: nine panels, left to right "Status:", the link status, two
@@ -19,9 +20,14 @@ public:
     // Panels are numbered 1-9 from the left.
     QLabel *panel(int number) const;
 
+    // A panel of its own, shown while parameters written to the drive's RAM
+    // are not stored in its EEPROM; its tooltip names them.
+    void followRamChanges(RamChanges &changes);
+
 private:
     void showDateAndTime();
 
     std::array<QLabel *, 9> m_panels {};
     QTimer *m_clockTimer;
+    QLabel *m_eepromPanel = nullptr;
 };

@@ -164,6 +164,11 @@ void MainWindow::setDriveWindowFactory(int window, DriveWindowFactory factory)
     m_factories[window] = std::move(factory);
 }
 
+void MainWindow::followRamChanges(RamChanges &changes)
+{
+    m_statusBar->followRamChanges(changes);
+}
+
 bool MainWindow::loadBackground(const QString &file)
 {
     return m_background->load(file);

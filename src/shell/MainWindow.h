@@ -14,6 +14,7 @@ class DriveLink;
 class MainStatusBar;
 class Messages;
 class PortMap;
+class RamChanges;
 class QAction;
 class QMenu;
 class QMdiArea;
@@ -49,6 +50,8 @@ public:
     void showAtStart();
 
     QMdiArea *clientArea() const { return m_clientArea; }
+    // The status bar reminds of parameters written to RAM and not stored in EEPROM.
+    void followRamChanges(RamChanges &changes);
 
     // Commands of the menus and the toolbar.
     void showComConfig();
