@@ -13,9 +13,6 @@
 #endif
 
 namespace {
-// A wake-up this much after its deadline counts as late.
-constexpr qint64 lateWakeUpUs = 200;
-
 qint64 monotonicNs()
 {
     timespec now {};
@@ -104,20 +101,13 @@ void SteadyClock::resumeDue()
     [[maybe_unused]] const auto got = ::read(m_timerFd, &expirations, sizeof expirations);
 #endif
     // Take the due waiters out first: a resumed coroutine may wait again.
-    std::vector<std::coroutine_handle<>> onTime;
-    std::vector<std::coroutine_handle<>> late;
+    std::vector<std::coroutine_handle<>> due;
     const qint64 now = nowUs();
     while (!m_waiting.empty() && m_waiting.begin()->first.first <= now) {
-        (now - m_waiting.begin()->first.first > lateWakeUpUs ? late : onTime).push_back(m_waiting.begin()->second);
+        due.push_back(m_waiting.begin()->second);
         m_waiting.erase(m_waiting.begin());
     }
     armForEarliest();
-    for (const auto waiter : onTime)
+    for (const auto waiter : due)
         waiter.resume();
-    // Woken late (the thread had no processor for a while), the event loop
-    // may still hold timers that fell due before this wait ended, such as a
-    // simulated drive's reply in this same thread. A zero timer queues behind
-    // them, so they run first, in the order they fell due.
-    for (const auto waiter : late)
-        QTimer::singleShot(0, Qt::PreciseTimer, this, [waiter] { waiter.resume(); });
 }
