@@ -8,9 +8,7 @@ SimulatedDrive::SimulatedDrive(QObject *parent)
     : QObject(parent)
 {
     m_clock.start();
-    m_sendTimer.setSingleShot(true);
-    m_sendTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_sendTimer, &QTimer::timeout, this, &SimulatedDrive::sendDueBytes);
+    connect(&m_sendTimer, &PreciseAlarm::fired, this, &SimulatedDrive::sendDueBytes);
     m_vanishTimer.setSingleShot(true);
     m_vanishTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_vanishTimer, &QTimer::timeout, this, &SimulatedDrive::vanish);
@@ -96,8 +94,7 @@ void SimulatedDrive::armSendTimer(int minimumMs)
         return;
     }
     const qint64 waitUs = m_outgoing.front().atUs - nowUs();
-    // Whole milliseconds, rounded up so a byte never leaves before its time.
-    m_sendTimer.start(int(qMax<qint64>(minimumMs, (waitUs + 999) / 1000)));
+    m_sendTimer.startIn(qMax<qint64>(qint64(minimumMs) * 1000, waitUs));
 }
 
 void SimulatedDrive::vanish()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DriveModel.h"
+#include "PreciseAlarm.h"
 #include "PseudoTerminal.h"
 #include "ReplyLine.h"
 #include "RtuSlave.h"
@@ -56,7 +57,7 @@ private:
     QString m_errorText;
     QElapsedTimer m_clock;
     QSocketNotifier *m_readNotifier = nullptr;
-    QTimer m_sendTimer;
+    PreciseAlarm m_sendTimer;
     QTimer m_vanishTimer;
     ReplyLine m_line;
     std::deque<ReplyLine::TimedByte> m_outgoing;

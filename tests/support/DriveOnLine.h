@@ -10,10 +10,12 @@
 // The drive link on the real serial port against the simulated drive on a
 // pseudo-terminal, in real time: what integration tests run against.
 struct DriveOnLine {
+    // The drive first: when its reply and the tool's wait fall due in the
+    // same turn of the event loop, the reply goes out before the tool looks.
+    SimulatedDrive drive;
     SteadyClock clock;
     RecordingMessages messages;
     StatusText status;
-    SimulatedDrive drive;
     QtSerialPort port;
     DriveLink link{port, clock, messages, status};
 
