@@ -261,8 +261,10 @@ MainWindow::~MainWindow()
     // Frames still on their way out must not call back into a main window
     // that is being taken apart.
     m_exitPending = false;
-    for (QMdiSubWindow *child : m_clientArea->subWindowList())
-        disconnect(child, nullptr, this, nullptr);
+    // Frames closing already are no longer listed by the area, but still children.
+    const auto frames = findChildren<ChildWindowFrame *>();
+    for (ChildWindowFrame *frame : frames)
+        disconnect(frame, nullptr, this, nullptr);
 }
 
 bool MainWindow::closeChildren()
