@@ -16,7 +16,7 @@ struct Exchange {
     qint64 tookMs = 0; // from the end of the first request to the end of the transaction
 };
 
-Exchange run(TransactionSpec spec, qint64 replyAfterMs, bool answerOnlyOnce = false, int attempts = 2)
+Exchange run(TransactionSpec request, qint64 replyAfterMs, bool answerOnlyOnce = false, int attempts = 2)
 {
     LinkFixture f;
     bool answered = false;
@@ -37,12 +37,12 @@ Exchange run(TransactionSpec spec, qint64 replyAfterMs, bool answerOnlyOnce = fa
             reply = readReplyOf(QList<quint16>(quantity, 7), quantity == 200 ? 144 : 2 * quantity);
         f.port.deliverAt(requestEnd + replyAfterMs, reply);
     };
-    spec.attempts = attempts;
-    const TransactionResult result = f.run(f.link.transact(spec));
+    request.attempts = attempts;
+    const TransactionResult result = f.run(f.link.transact(request));
     return {result.attempts, result.ok, f.clock.nowMs() - firstRequestEnd};
 }
 
-TransactionSpec spec(quint8 function, float reg, float quantity, ReplyWait wait, int fixedBeforeMs = 0)
+TransactionSpec exchangeOf(quint8 function, float reg, float quantity, ReplyWait wait, int fixedBeforeMs = 0)
 {
     TransactionSpec s;
     s.function = function;
@@ -64,18 +64,18 @@ private slots:
         QTest::addColumn<TransactionSpec>("exchange");
         QTest::addColumn<int>("earliest"); // a reply complete this late is still seen at the first look
         QTest::addColumn<int>("latest");   // one complete a millisecond later than this is not
-        QTest::newRow("read 1, w") << spec(3, 0, 1, ReplyWait::standard()) << 7 << 7;
-        QTest::newRow("write, w") << spec(6, 0, 1, ReplyWait::standard()) << 7 << 7;
-        QTest::newRow("read 10, w") << spec(3, 16, 10, ReplyWait::standard()) << 11 << 11;
-        QTest::newRow("write, w with 500") << spec(6, 2, 1, ReplyWait::longStep()) << 502 << 502;
-        QTest::newRow("write, x25 + 5 then 120 ms") << spec(6, 16, 1, ReplyWait::clearLog(), 120) << 130 << 130;
-        QTest::newRow("write, EEPROM save: w then 1000 ms") << spec(6, 12, 1, ReplyWait::standard(), 1000) << 1007 << 1007;
+        QTest::newRow("read 1, w") << exchangeOf(3, 0, 1, ReplyWait::standard()) << 7 << 7;
+        QTest::newRow("write, w") << exchangeOf(6, 0, 1, ReplyWait::standard()) << 7 << 7;
+        QTest::newRow("read 10, w") << exchangeOf(3, 16, 10, ReplyWait::standard()) << 11 << 11;
+        QTest::newRow("write, w with 500") << exchangeOf(6, 2, 1, ReplyWait::longStep()) << 502 << 502;
+        QTest::newRow("write, x25 + 5 then 120 ms") << exchangeOf(6, 16, 1, ReplyWait::clearLog(), 120) << 130 << 130;
+        QTest::newRow("write, EEPROM save: w then 1000 ms") << exchangeOf(6, 12, 1, ReplyWait::standard(), 1000) << 1007 << 1007;
         // Waits shorter than the reply's time on the wire (bytes x 11 bits at
         // 38400) plus the drive's turnaround are raised; 8 bytes take 2.3 ms,
         // 405 bytes 116 ms.
-        QTest::newRow("write, s (1 ms) raised") << spec(6, 4, 1024, ReplyWait::shortPass()) << 4 << 8;
-        QTest::newRow("read 200, w (111 ms) raised") << spec(3, 5, 200, ReplyWait::standard()) << 117 << 125;
-        QTest::newRow("probe, no wait, raised") << spec(3, 0, 1, ReplyWait::noWait()) << 4 << 8;
+        QTest::newRow("write, s (1 ms) raised") << exchangeOf(6, 4, 1024, ReplyWait::shortPass()) << 4 << 8;
+        QTest::newRow("read 200, w (111 ms) raised") << exchangeOf(3, 5, 200, ReplyWait::standard()) << 117 << 125;
+        QTest::newRow("probe, no wait, raised") << exchangeOf(3, 0, 1, ReplyWait::noWait()) << 4 << 8;
     }
     void firstLook()
     {
@@ -97,14 +97,14 @@ private slots:
         QTest::addColumn<int>("longest");
         // The reply wait, the pass wait after taking the reply
         // (rxExpectedLen / baudKilo + 1) and the reply wait once more.
-        QTest::newRow("read 1") << spec(3, 0, 1, ReplyWait::standard()) << 7 + 1 + 7 << 7 + 1 + 7;
-        QTest::newRow("write") << spec(6, 0, 1, ReplyWait::standard()) << 7 + 1 + 7 << 7 + 1 + 7;
-        QTest::newRow("read 10") << spec(3, 16, 10, ReplyWait::standard()) << 11 + 1 + 11 << 11 + 1 + 11;
-        QTest::newRow("read 200") << spec(3, 5, 200, ReplyWait::standard()) << 117 + 11 + 111 << 125 + 11 + 111;
-        TransactionSpec eeprom = spec(6, 12, 1, ReplyWait::standard(), 1000);
+        QTest::newRow("read 1") << exchangeOf(3, 0, 1, ReplyWait::standard()) << 7 + 1 + 7 << 7 + 1 + 7;
+        QTest::newRow("write") << exchangeOf(6, 0, 1, ReplyWait::standard()) << 7 + 1 + 7 << 7 + 1 + 7;
+        QTest::newRow("read 10") << exchangeOf(3, 16, 10, ReplyWait::standard()) << 11 + 1 + 11 << 11 + 1 + 11;
+        QTest::newRow("read 200") << exchangeOf(3, 5, 200, ReplyWait::standard()) << 117 + 11 + 111 << 125 + 11 + 111;
+        TransactionSpec eeprom = exchangeOf(6, 12, 1, ReplyWait::standard(), 1000);
         eeprom.fixedAfterReceiveMs = 500;
         QTest::newRow("EEPROM save: w, 1000, reply, 500, w") << eeprom << 7 + 1000 + 1 + 500 + 7 << 7 + 1000 + 1 + 500 + 7;
-        TransactionSpec testCurrent = spec(6, 4, 1024, ReplyWait::shortPass());
+        TransactionSpec testCurrent = exchangeOf(6, 4, 1024, ReplyWait::shortPass());
         testCurrent.successWait = ReplyWait::standard();
         QTest::newRow("write, s then w after success") << testCurrent << 4 + 1 + 7 << 8 + 1 + 7;
     }
@@ -122,7 +122,7 @@ private slots:
     // No reply: the first look, then eleven passes of rxExpectedLen / baudKilo + 1.
     void silentProbeLasts()
     {
-        const Exchange silent = run(spec(3, 0, 1, ReplyWait::noWait()), 100000, false, 1);
+        const Exchange silent = run(exchangeOf(3, 0, 1, ReplyWait::noWait()), 100000, false, 1);
         QVERIFY(!silent.ok);
         QVERIFY2(silent.tookMs >= 4 + 11 && silent.tookMs <= 8 + 11, qPrintable(QString::number(silent.tookMs)));
     }
