@@ -9,6 +9,8 @@
 #include "params/ParameterSet.h"
 #include "params/ParameterTransfer.h"
 
+#include "BenchFigures.h"
+
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QDir>
@@ -65,20 +67,6 @@ private:
     qint64 m_lastWakeUs = -1;
 };
 
-double cpuMs()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0
-        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 QCoro::Task<int> run(QString simulator, int runs)
 {
     QProcess sim;
@@ -105,8 +93,12 @@ QCoro::Task<int> run(QString simulator, int runs)
     const double minimumMs = minimumPerRegisterMs * parameterCount;
     std::vector<double> ratios;
     std::vector<double> cpuShares;
-    std::printf("| run | wall (ms) | minimum (ms) | ratio | waits late by (ms) | between waits (ms) | CPU (ms) | CPU (%% of a core) |\n");
-    std::printf("|---|---|---|---|---|---|---|---|\n");
+    std::vector<double> walls;
+    std::vector<double> lateMs;
+    int retries = 0;
+    // Each run's figures go to stderr; the summary rows to stdout.
+    std::fprintf(stderr, "| run | wall (ms) | minimum (ms) | ratio | waits late by (ms) | between waits (ms) | CPU (ms) | CPU (%% of a core) |\n");
+    std::fprintf(stderr, "|---|---|---|---|---|---|---|---|\n");
     for (int i = 1; i <= runs; ++i) {
         clock.reset();
         const double cpuBefore = cpuMs();
@@ -119,13 +111,25 @@ QCoro::Task<int> run(QString simulator, int runs)
             std::fprintf(stderr, "run %d: the read needed %d retries%s\n", i, outcome.retryCount,
                          outcome.abandoned ? " and was abandoned" : "");
         }
+        retries += outcome.retryCount;
         ratios.push_back(wallMs / minimumMs);
         cpuShares.push_back(100.0 * cpu / wallMs);
-        std::printf("| %d | %.1f | %.0f | %.3f | %.1f | %.1f | %.1f | %.1f |\n", i, wallMs, minimumMs,
+        walls.push_back(wallMs);
+        lateMs.push_back(clock.lateUs / 1000.0);
+        std::fprintf(stderr, "| %d | %.1f | %.0f | %.3f | %.1f | %.1f | %.1f | %.1f |\n", i, wallMs, minimumMs,
                     wallMs / minimumMs, clock.lateUs / 1000.0, clock.busyUs / 1000.0, cpu, 100.0 * cpu / wallMs);
     }
-    std::printf("\nRead RAM, %d runs: median ratio %.3f (best %.3f), median CPU %.1f %% of a core\n", runs,
-                median(ratios), *std::min_element(ratios.begin(), ratios.end()), median(cpuShares));
+    printFigure(QStringLiteral("Read RAM of the 21 parameters against `tunevo-sim` at 38400 (%1 runs)").arg(runs),
+                QStringLiteral("median %1 ms, ratio %2 to the %3 ms minimum (best %4); %5 retries in all")
+                    .arg(median(walls), 0, 'f', 0)
+                    .arg(median(ratios), 0, 'f', 3)
+                    .arg(minimumMs, 0, 'f', 0)
+                    .arg(*std::min_element(ratios.begin(), ratios.end()), 0, 'f', 3)
+                    .arg(retries));
+    printFigure(QStringLiteral("Read RAM, the %1 waits of a run ending late by").arg(clock.waits),
+                QStringLiteral("median %1 ms in all").arg(median(lateMs), 0, 'f', 1));
+    printFigure(QStringLiteral("CPU of the tool during Read RAM"),
+                QStringLiteral("median %1 % of a core").arg(median(cpuShares), 0, 'f', 1));
     port.close();
     sim.terminate();
     sim.waitForFinished(3000);

@@ -3,26 +3,16 @@
 #include "link/Clock.h"
 #include "link/SteadyClock.h"
 
+#include "BenchFigures.h"
+
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QElapsedTimer>
 #include <QTimer>
 
-#include <sys/resource.h>
-
-#include <algorithm>
-#include <cstdio>
 #include <vector>
 
 namespace {
-double cpuMs()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0
-        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
-}
-
 QCoro::Task<> measure(SteadyClock &clock, int ms, int count)
 {
     std::vector<double> lasted;
@@ -37,17 +27,15 @@ QCoro::Task<> measure(SteadyClock &clock, int ms, int count)
     }
     const double wall = total.nsecsElapsed() / 1e6;
     const double cpu = cpuMs() - cpuBefore;
-    std::sort(lasted.begin(), lasted.end());
-    std::printf("waitMs(%d) x %d: wall %.1f ms, cpu %.1f ms (%.1f%%), each min %.2f median %.2f max %.2f ms\n",
-                ms, count, wall, cpu, 100.0 * cpu / wall, lasted.front(), lasted[lasted.size() / 2], lasted.back());
+    printFigure(QStringLiteral("`waitMs(%1)`, real duration").arg(ms),
+                spread(lasted, "ms", 2) + QStringLiteral("; CPU %1 % of a core").arg(100.0 * cpu / wall, 0, 'f', 1));
 }
 
 QCoro::Task<> runAll()
 {
     SteadyClock clock;
-    co_await measure(clock, 1, 200);
-    co_await measure(clock, 7, 50);
-    co_await measure(clock, 111, 5);
+    co_await measure(clock, 1, 1000);
+    co_await measure(clock, 7, 300);
     QCoreApplication::quit();
 }
 } // namespace

@@ -1,23 +1,8 @@
 #include "app/QtOptions.h"
-#include "errortrace/gui/ErrorTraceWindow.h"
-#include "link/DriveLink.h"
+#include "app/TunevoProgram.h"
 #include "link/PortMap.h"
-#include "link/QtSerialPort.h"
-#include "link/StatusText.h"
-#include "params/RamChanges.h"
-#include "link/SteadyClock.h"
-#include "link/TraceFile.h"
-#include "params/gui/ParameterWindow.h"
-#include "shell/AppState.h"
 #include "shell/MainWindow.h"
-#include "shell/MessageBoxes.h"
-#include "shell/QtFileDialogs.h"
 #include "shell/ToolbarPictures.h"
-#include "tuning/TuningValues.h"
-#include "tuning/gui/CurrentLoopWindow.h"
-#include "sysconfig/gui/SystemConfigWindow.h"
-
-#include "SimulatedDrive.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -94,69 +79,17 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(TUNEVO_VERSION));
     QApplication::setWindowIcon(ToolbarPictures::forButton(3));
 
-    SimulatedDrive *simulatedDrive = nullptr;
-    if (options.isSet(simulateOption)) {
-        simulatedDrive = new SimulatedDrive(&app);
-        if (!simulatedDrive->start()) {
-            std::fprintf(stderr, "tunevo: cannot start the simulated drive: %s\n",
-                         qUtf8Printable(simulatedDrive->errorText()));
-            return 1;
-        }
-        ports.setDevice(1, simulatedDrive->portPath());
-        // A short fault history, so the error trace has something to show and clear.
-        simulatedDrive->model().seedFaultHistory({0x0001, 0x0018, 0x0008});
+    ProgramSetup setup;
+    setup.ports = std::move(ports);
+    setup.simulate = options.isSet(simulateOption);
+    setup.tracePath = options.value(traceOption);
+    QString error;
+    int exitCode = 0;
+    const auto program = TunevoProgram::create(std::move(setup), &error, &exitCode);
+    if (!program) {
+        std::fprintf(stderr, "tunevo: %s\n", qUtf8Printable(error));
+        return exitCode;
     }
-
-    SteadyClock clock;
-    std::unique_ptr<TraceFile> trace;
-    if (options.isSet(traceOption)) {
-        QString error;
-        trace = TraceFile::create(options.value(traceOption), clock, &error);
-        if (!trace) {
-            std::fprintf(stderr, "tunevo: --trace: %s\n", qUtf8Printable(error));
-            return 2;
-        }
-    }
-    StatusText status;
-    AppState appState;
-    RamChanges ramChanges; // parameters written to RAM and not yet stored in EEPROM
-    TuningValues tuningValues; // kept while the tuning window is closed and opened again
-    MessageBoxes messages;
-    QtFileDialogs fileDialogs;
-    auto *port = new QtSerialPort; // the main window becomes its parent
-    DriveLink link(*port, clock, messages, status);
-    link.setTrace(trace.get());
-    if (trace) {
-        QObject::connect(port, &SerialPort::openChanged, port, [&trace, port](bool open) {
-            trace->note(QStringLiteral("%1 %2").arg(port->device(), open ? QStringLiteral("open at 38400 8N2")
-                                                                         : QStringLiteral("closed")));
-        });
-    }
-
-    MainWindow mainWindow(link, appState, status, messages, ports);
-    messages.setParentWindow(&mainWindow);
-    // Drive windows register here as they join the program; until then
-    // placeholders stand in for them.
-    mainWindow.setDriveWindowFactory(AppState::Parameters, [&](QWidget *parent) {
-        return new ParameterWindow(link, appState, messages, fileDialogs, parent);
-    });
-    mainWindow.setDriveWindowFactory(AppState::CurrentLoop, [&](QWidget *parent) {
-        auto *window = new CurrentLoopWindow(link, appState, status, messages, tuningValues, parent);
-        window->setFileDialogs(&fileDialogs);
-        return window;
-    });
-
-    mainWindow.setDriveWindowFactory(AppState::ErrorTrace, [&](QWidget *parent) {
-        return new ErrorTraceWindow(link, appState, parent);
-    });
-
-    mainWindow.setDriveWindowFactory(AppState::SystemConfig, [&](QWidget *parent) {
-        return new SystemConfigWindow(link, appState, status, messages, parent);
-    });
-
-    link.setWriteObserver([&ramChanges](quint16 reg, quint16 value) { ramChanges.written(reg, value); });
-    mainWindow.followRamChanges(ramChanges);
-
-    mainWindow.showAtStart();
+    program->mainWindow().showAtStart();
     return app.exec();
 }

@@ -1,0 +1,71 @@
+// The step-response plot's redraw (one DataSource tick: the drawing taken
+// from the view in use, then painted) with a 200-sample capture and the
+// previous capture behind it, at the full view and zoomed into a few samples.
+// Figures only: nothing passes or fails. Usage: bench_plot [redraws]
+#include "BenchFigures.h"
+
+#include "tuning/gui/StepPlot.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <cmath>
+
+namespace {
+// A second-order step response with a little overshoot, in amperes.
+QVector<float> stepResponse(float amperes, float noise)
+{
+    QVector<float> samples(200);
+    for (int t = 0; t < samples.size(); ++t) {
+        const double settle = 1.0 - std::exp(-t / 6.0) * std::cos(t / 5.0);
+        samples[t] = float(amperes * settle + noise * std::sin(t * 12.9898));
+    }
+    return samples;
+}
+
+std::vector<double> redraws(StepPlot &plot, int count)
+{
+    std::vector<double> lastedMs;
+    lastedMs.reserve(std::size_t(count));
+    for (int i = 0; i < count; ++i) {
+        QElapsedTimer one;
+        one.start();
+        plot.tick();
+        plot.repaint();
+        lastedMs.push_back(one.nsecsElapsed() / 1e6);
+    }
+    return lastedMs;
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int count = argc > 1 ? qMax(10, QString::fromLocal8Bit(argv[1]).toInt()) : 1000;
+
+    StepPlot plot;
+    plot.setTestCurrentSource([] { return 2.0f; });
+    plot.show();
+    plot.setCapture(stepResponse(1.9f, 0.02f), 6.0f);
+    plot.setCapture(stepResponse(2.0f, 0.01f), 6.0f); // the first one is drawn faintly behind
+    QCoreApplication::processEvents();
+
+    printFigure(QStringLiteral("Plot redraw, 200 samples, full view (%1 redraws)").arg(count),
+                spread(redraws(plot, count), "ms", 3));
+
+    // Zoom into samples 10 to 30 by a left drag, as the user does.
+    const QPoint from = plot.toWidget({10.0, 2.6}).toPoint();
+    const QPoint to = plot.toWidget({30.0, 1.4}).toPoint();
+    QTest::mousePress(&plot, Qt::LeftButton, {}, from);
+    QTest::mouseMove(&plot, to);
+    QTest::mouseRelease(&plot, Qt::LeftButton, {}, to);
+    printFigure(QStringLiteral("Plot redraw, zoomed to view %1 (samples %2 to %3)")
+                    .arg(plot.views().viewLevel())
+                    .arg(plot.views().current().viewLeft)
+                    .arg(plot.views().current().right()),
+                spread(redraws(plot, count), "ms", 3));
+    return 0;
+}
