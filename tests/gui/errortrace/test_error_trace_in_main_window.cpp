@@ -1,20 +1,9 @@
-#include "FakeSerialPort.h"
-#include "RecordingMessages.h"
-#include "SimulatedDriveResponder.h"
-#include "VirtualClock.h"
+#include "MainWindowRig.h"
 #include "errortrace/gui/ErrorTraceWindow.h"
 #include "errortrace/gui/FaultIndicator.h"
-#include "link/DriveLink.h"
-#include "link/PortMap.h"
-#include "link/StatusText.h"
-#include "link/gui/ComConfigWindow.h"
-#include "shell/AppState.h"
-#include "shell/MainWindow.h"
 
-#include <QAction>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QPushButton>
 #include <QTest>
 
 namespace {
@@ -35,48 +24,37 @@ class ErrorTraceInMainWindowTest : public QObject {
 private slots:
     void init()
     {
-        m_port = new FakeSerialPort(m_clock); // the main window takes it over
-        m_drive = std::make_unique<SimulatedDriveResponder>(*m_port, m_clock);
-        m_drive->model().seedFaultHistory({0x0001, 0x0018});
-        m_link = std::make_unique<DriveLink>(*m_port, m_clock, m_messages, m_status);
-        m_main = std::make_unique<MainWindow>(*m_link, m_appState, m_status, m_messages, m_ports);
-        m_main->setDriveWindowFactory(AppState::ErrorTrace, [this](QWidget *parent) {
-            return new ErrorTraceWindow(*m_link, m_appState, parent);
+        m_rig.build();
+        m_rig.drive->model().seedFaultHistory({0x0001, 0x0018});
+        m_rig.main->setDriveWindowFactory(AppState::ErrorTrace, [this](QWidget *parent) {
+            return new ErrorTraceWindow(*m_rig.link, m_rig.appState, parent);
         });
-        m_main->show();
-
-        command(QStringLiteral("Button(1)"))->trigger();
-        auto *comConfig = m_main->findChild<ComConfigWindow *>(QStringLiteral("Form2"));
-        comConfig->findChild<QPushButton *>(QStringLiteral("openPort"))->click();
-        for (int ms = 0; ms < 10000 && comConfig->isBusy(); ++ms)
-            m_clock.advance(1);
-        QVERIFY(m_port->isOpen());
+        ComConfigWindow *comConfig = m_rig.showAndOpenPort();
+        QVERIFY(m_rig.port->isOpen());
         comConfig->parentWidget()->close();
         settle();
 
         command(QStringLiteral("Button(5)"))->trigger();
-        m_form4 = m_main->findChild<ErrorTraceWindow *>(QStringLiteral("Form4"));
+        m_form4 = m_rig.main->findChild<ErrorTraceWindow *>(QStringLiteral("Form4"));
         QVERIFY(m_form4);
         for (int ms = 0; ms < 10000 && m_form4->isLoading(); ++ms)
-            m_clock.advance(1);
+            m_rig.clock.advance(1);
         QVERIFY(!m_form4->isLoading());
-        m_messages.shown.clear();
+        m_rig.messages.shown.clear();
     }
     void cleanup()
     {
         // Frames still open go first: the main window reacts to a frame's
         // end, which must not come while the main window is being destroyed.
-        qDeleteAll(m_main->clientArea()->subWindowList());
-        m_main.reset();
-        m_clock.advance(2000);
-        m_drive.reset();
-        m_link.reset();
-        m_appState = AppState();
+        qDeleteAll(m_rig.main->clientArea()->subWindowList());
+        m_rig.main.reset();
+        m_rig.clock.advance(2000);
+        m_rig.reset();
     }
 
     void opensFromToolbarButtonFive()
     {
-        QVERIFY(m_appState.childOpen);
+        QVERIFY(m_rig.appState.childOpen);
         auto *frame = qobject_cast<QMdiSubWindow *>(m_form4->parentWidget());
         QVERIFY(frame);
         QVERIFY(frame->isVisible());
@@ -89,32 +67,32 @@ private slots:
     // asks again and ends.
     void exitBeforeTheFirstPassEndsTheProgram()
     {
-        QVERIFY(!m_main->close());
-        QVERIFY(m_main->isVisible());
+        QVERIFY(!m_rig.main->close());
+        QVERIFY(m_rig.main->isVisible());
         settle();
         QVERIFY(!m_form4);
-        QVERIFY(!m_main->isVisible());
-        QVERIFY(!m_appState.childOpen);
-        QVERIFY(!m_port->isOpen());
+        QVERIFY(!m_rig.main->isVisible());
+        QVERIFY(!m_rig.appState.childOpen);
+        QVERIFY(!m_rig.port->isOpen());
     }
 
     // Exit while record 0 blinks: the window goes when its 200 ms wait ends,
     // and the program with it.
     void exitDuringABlinkEndsTheProgramAfterIt()
     {
-        m_clock.advance(250);
+        m_rig.clock.advance(250);
         QVERIFY(m_form4->isPassRunning());
-        QVERIFY(!m_main->close());
-        m_clock.advance(140);
+        QVERIFY(!m_rig.main->close());
+        m_rig.clock.advance(140);
         settle();
         QVERIFY(m_form4);
-        QVERIFY(m_main->isVisible());
+        QVERIFY(m_rig.main->isVisible());
 
-        m_clock.advance(20);
+        m_rig.clock.advance(20);
         settle();
         QVERIFY(!m_form4);
-        QVERIFY(!m_main->isVisible());
-        QVERIFY(!m_port->isOpen());
+        QVERIFY(!m_rig.main->isVisible());
+        QVERIFY(!m_rig.port->isOpen());
     }
 
     // After a failed reading the window is disabled and busy; Exit still ends
@@ -125,34 +103,26 @@ private slots:
         m_form4->parentWidget()->close();
         settle();
         QVERIFY(!m_form4);
-        QVERIFY(!m_appState.childOpen);
+        QVERIFY(!m_rig.appState.childOpen);
 
-        m_drive->slave().faults().setPersistent(Fault::drop());
+        m_rig.drive->slave().faults().setPersistent(Fault::drop());
         command(QStringLiteral("Button(5)"))->trigger();
-        m_form4 = m_main->findChild<ErrorTraceWindow *>(QStringLiteral("Form4"));
+        m_form4 = m_rig.main->findChild<ErrorTraceWindow *>(QStringLiteral("Form4"));
         QVERIFY(m_form4);
         for (int ms = 0; ms < 10000 && m_form4->isLoading(); ++ms)
-            m_clock.advance(1);
+            m_rig.clock.advance(1);
         QVERIFY(!m_form4->isEnabled());
 
-        QVERIFY(!m_main->close());
+        QVERIFY(!m_rig.main->close());
         settle();
         QVERIFY(!m_form4);
-        QVERIFY(!m_main->isVisible());
+        QVERIFY(!m_rig.main->isVisible());
     }
 
 private:
-    QAction *command(const QString &name) const { return m_main->findChild<QAction *>(name); }
+    QAction *command(const QString &name) const { return m_rig.command(name); }
 
-    VirtualClock m_clock;
-    FakeSerialPort *m_port = nullptr;
-    std::unique_ptr<SimulatedDriveResponder> m_drive;
-    RecordingMessages m_messages;
-    StatusText m_status;
-    AppState m_appState;
-    PortMap m_ports = PortMap::fromDevices({QStringLiteral("/dev/fake0")});
-    std::unique_ptr<DriveLink> m_link;
-    std::unique_ptr<MainWindow> m_main;
+    MainWindowRig m_rig{QStringLiteral("/dev/fake0")};
     QPointer<ErrorTraceWindow> m_form4;
 };
 

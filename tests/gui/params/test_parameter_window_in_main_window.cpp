@@ -1,20 +1,9 @@
 #include "FakeFileDialogs.h"
-#include "FakeSerialPort.h"
-#include "RecordingMessages.h"
-#include "SimulatedDriveResponder.h"
-#include "VirtualClock.h"
-#include "link/DriveLink.h"
-#include "link/PortMap.h"
-#include "link/StatusText.h"
-#include "link/gui/ComConfigWindow.h"
+#include "MainWindowRig.h"
 #include "params/gui/ParameterWindow.h"
-#include "shell/AppState.h"
-#include "shell/MainWindow.h"
 #include "shell/Twips.h"
 
-#include <QAction>
 #include <QMdiSubWindow>
-#include <QPushButton>
 #include <QTest>
 
 namespace {
@@ -32,38 +21,23 @@ class ParameterWindowInMainWindowTest : public QObject {
 private slots:
     void init()
     {
-        m_port = new FakeSerialPort(m_clock); // the main window takes it over
-        m_drive = std::make_unique<SimulatedDriveResponder>(*m_port, m_clock);
-        m_link = std::make_unique<DriveLink>(*m_port, m_clock, m_messages, m_status);
-        m_main = std::make_unique<MainWindow>(*m_link, m_appState, m_status, m_messages, m_ports);
-        m_main->setDriveWindowFactory(AppState::Parameters, [this](QWidget *parent) {
-            return new ParameterWindow(*m_link, m_appState, m_messages, m_dialogs, parent);
+        m_rig.build();
+        m_rig.main->setDriveWindowFactory(AppState::Parameters, [this](QWidget *parent) {
+            return new ParameterWindow(*m_rig.link, m_rig.appState, m_rig.messages, m_dialogs, parent);
         });
-        m_main->show();
-
-        command(QStringLiteral("Button(1)"))->trigger();
-        auto *comConfig = m_main->findChild<ComConfigWindow *>(QStringLiteral("Form2"));
-        comConfig->findChild<QPushButton *>(QStringLiteral("openPort"))->click();
-        for (int ms = 0; ms < 10000 && comConfig->isBusy(); ++ms)
-            m_clock.advance(1);
-        QVERIFY(m_port->isOpen());
-        m_messages.shown.clear();
+        m_rig.showAndOpenPort();
+        QVERIFY(m_rig.port->isOpen());
+        m_rig.messages.shown.clear();
     }
-    void cleanup()
-    {
-        m_main.reset();
-        m_drive.reset();
-        m_link.reset();
-        m_appState = AppState();
-    }
+    void cleanup() { m_rig.reset(); }
 
     void toolbarButtonTwoOpensItAtOnce()
     {
         command(QStringLiteral("Button(2)"))->trigger();
-        QPointer<ParameterWindow> form5 = m_main->findChild<ParameterWindow *>(QStringLiteral("Form5"));
+        QPointer<ParameterWindow> form5 = m_rig.main->findChild<ParameterWindow *>(QStringLiteral("Form5"));
         QVERIFY(form5);
         QVERIFY(form5->isVisible());
-        QVERIFY(!m_appState.childOpen);
+        QVERIFY(!m_rig.appState.childOpen);
         QPointer<QMdiSubWindow> frame = qobject_cast<QMdiSubWindow *>(form5->parentWidget());
         QVERIFY(frame);
         QCOMPARE(frame->windowTitle(), QStringLiteral("Parameters Configuration "));
@@ -72,48 +46,40 @@ private slots:
         // Closing the program while the window waits for the drive: the
         // window stays until its read has ended, then goes.
         form5->findChild<QPushButton *>(QStringLiteral("readdata"))->click();
-        m_clock.advance(20);
-        QVERIFY(!m_main->close());
+        m_rig.clock.advance(20);
+        QVERIFY(!m_rig.main->close());
         deleteClosedWindows();
         QVERIFY(form5);
         for (int ms = 0; ms < 10000 && form5 && form5->isBusy(); ++ms)
-            m_clock.advance(1);
+            m_rig.clock.advance(1);
         deleteClosedWindows();
         QVERIFY(!form5);
         QVERIFY(!frame);
         // The exit was remembered: the program ends, its port closed.
-        QTRY_VERIFY(!m_main->isVisible());
-        QVERIFY(!m_port->isOpen());
-        QCOMPARE(m_messages.texts(), QStringList {QStringLiteral("Read finish successfully!")});
-        QCOMPARE(m_port->requests.size(), 1 + 21); // the probe, then the whole read
+        QTRY_VERIFY(!m_rig.main->isVisible());
+        QVERIFY(!m_rig.port->isOpen());
+        QCOMPARE(m_rig.messages.texts(), QStringList {QStringLiteral("Read finish successfully!")});
+        QCOMPARE(m_rig.port->requests.size(), 1 + 21); // the probe, then the whole read
     }
 
     void menuCommandFollowsTheDriveWindowRule()
     {
         command(QStringLiteral("displaypara"))->trigger();
-        QPointer<ParameterWindow> form5 = m_main->findChild<ParameterWindow *>(QStringLiteral("Form5"));
+        QPointer<ParameterWindow> form5 = m_rig.main->findChild<ParameterWindow *>(QStringLiteral("Form5"));
         QVERIFY(form5);
-        QVERIFY(m_appState.childOpen);
+        QVERIFY(m_rig.appState.childOpen);
 
         form5->toolbarButton(4)->trigger(); // "Exit"
         deleteClosedWindows();
         QVERIFY(!form5);
-        QVERIFY(!m_appState.childOpen);
+        QVERIFY(!m_rig.appState.childOpen);
     }
 
 private:
-    QAction *command(const QString &name) const { return m_main->findChild<QAction *>(name); }
+    QAction *command(const QString &name) const { return m_rig.command(name); }
 
-    VirtualClock m_clock;
-    StatusText m_status;
-    RecordingMessages m_messages;
-    AppState m_appState;
+    MainWindowRig m_rig{QStringLiteral("/dev/fake1")};
     FakeFileDialogs m_dialogs;
-    PortMap m_ports = PortMap::fromDevices({QStringLiteral("/dev/fake1")});
-    FakeSerialPort *m_port = nullptr;
-    std::unique_ptr<SimulatedDriveResponder> m_drive;
-    std::unique_ptr<DriveLink> m_link;
-    std::unique_ptr<MainWindow> m_main;
 };
 
 QTEST_MAIN(ParameterWindowInMainWindowTest)

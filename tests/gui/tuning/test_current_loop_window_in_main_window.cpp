@@ -1,21 +1,10 @@
-#include "FakeSerialPort.h"
-#include "RecordingMessages.h"
-#include "SimulatedDriveResponder.h"
-#include "VirtualClock.h"
-#include "link/DriveLink.h"
-#include "link/PortMap.h"
-#include "link/StatusText.h"
-#include "link/gui/ComConfigWindow.h"
-#include "shell/AppState.h"
-#include "shell/MainWindow.h"
+#include "MainWindowRig.h"
 #include "shell/Twips.h"
 #include "tuning/TuningValues.h"
 #include "tuning/gui/CurrentLoopWindow.h"
 
-#include <QAction>
 #include <QLineEdit>
 #include <QMdiSubWindow>
-#include <QPushButton>
 #include <QTest>
 
 namespace {
@@ -33,78 +22,56 @@ class CurrentLoopInMainWindowTest : public QObject {
 private slots:
     void init()
     {
-        m_port = new FakeSerialPort(m_clock); // the main window takes it over
-        m_drive = std::make_unique<SimulatedDriveResponder>(*m_port, m_clock);
-        m_link = std::make_unique<DriveLink>(*m_port, m_clock, m_messages, m_status);
-        m_main = std::make_unique<MainWindow>(*m_link, m_appState, m_status, m_messages, m_ports);
-        m_main->setDriveWindowFactory(AppState::CurrentLoop, [this](QWidget *parent) {
-            return new CurrentLoopWindow(*m_link, m_appState, m_status, m_messages, m_values, parent);
+        m_rig.build();
+        m_rig.main->setDriveWindowFactory(AppState::CurrentLoop, [this](QWidget *parent) {
+            return new CurrentLoopWindow(*m_rig.link, m_rig.appState, m_rig.status, m_rig.messages, m_values, parent);
         });
-        m_main->show();
+        m_rig.showAndOpenPort();
+        QVERIFY(m_rig.port->isOpen());
+        m_rig.messages.shown.clear();
+    }
+    void cleanup() { m_rig.reset(); }
 
-        command(QStringLiteral("Button(1)"))->trigger();
-        auto *comConfig = m_main->findChild<ComConfigWindow *>(QStringLiteral("Form2"));
-        comConfig->findChild<QPushButton *>(QStringLiteral("openPort"))->click();
-        for (int ms = 0; ms < 10000 && comConfig->isBusy(); ++ms)
-            m_clock.advance(1);
-        QVERIFY(m_port->isOpen());
-        m_messages.shown.clear();
-    }
-    void cleanup()
-    {
-        m_main.reset();
-        m_drive.reset();
-        m_link.reset();
-        m_appState = AppState();
-    }
 
     void exitDuringStartEndsTestModeThenTheProgram()
     {
         command(QStringLiteral("Button(3)"))->trigger();
-        QPointer<CurrentLoopWindow> form1 = m_main->findChild<CurrentLoopWindow *>(QStringLiteral("Form1"));
+        QPointer<CurrentLoopWindow> form1 = m_rig.main->findChild<CurrentLoopWindow *>(QStringLiteral("Form1"));
         QVERIFY(form1);
         QPointer<QMdiSubWindow> frame = qobject_cast<QMdiSubWindow *>(form1->parentWidget());
         QVERIFY(frame);
         QCOMPARE(frame->windowTitle(), QStringLiteral("Current Tuning"));
         QCOMPARE(frame->pos(), twipsPoint(3500, 500));
-        QVERIFY(m_appState.childOpen && m_appState.windowOpen[1]);
+        QVERIFY(m_rig.appState.childOpen && m_rig.appState.windowOpen[1]);
         for (int ms = 0; ms < 1000 && form1->isBusy(); ++ms)
-            m_clock.advance(1);
+            m_rig.clock.advance(1);
         QCOMPARE(form1->findChild<QLineEdit *>(QStringLiteral("Text1(0)"))->text(), QStringLiteral("1000"));
 
         form1->findChild<QPushButton *>(QStringLiteral("Command1"))->click();
-        m_clock.advance(200);
-        QVERIFY(!m_main->close());
+        m_rig.clock.advance(200);
+        QVERIFY(!m_rig.main->close());
         deleteClosedWindows();
         QVERIFY(form1);
-        QVERIFY(m_main->isVisible());
+        QVERIFY(m_rig.main->isVisible());
         for (int ms = 0; ms < 10000 && form1; ++ms) {
-            m_clock.advance(1);
+            m_rig.clock.advance(1);
             deleteClosedWindows();
         }
         QVERIFY(!form1);
         QVERIFY(!frame);
-        QTRY_VERIFY(!m_main->isVisible());
-        QVERIFY(!m_port->isOpen());
-        const QByteArray last = m_port->requests.last();
+        QTRY_VERIFY(!m_rig.main->isVisible());
+        QVERIFY(!m_rig.port->isOpen());
+        const QByteArray last = m_rig.port->requests.last();
         QCOMPARE(last.left(6), QByteArray::fromHex("010600020000"));
-        QVERIFY(!m_drive->model().currentLoop().inTestMode());
-        QVERIFY(m_messages.shown.isEmpty());
+        QVERIFY(!m_rig.drive->model().currentLoop().inTestMode());
+        QVERIFY(m_rig.messages.shown.isEmpty());
     }
 
 private:
-    QAction *command(const QString &name) const { return m_main->findChild<QAction *>(name); }
+    QAction *command(const QString &name) const { return m_rig.command(name); }
 
-    VirtualClock m_clock;
-    StatusText m_status;
-    RecordingMessages m_messages;
-    AppState m_appState;
+    MainWindowRig m_rig{QStringLiteral("/dev/fake1")};
     TuningValues m_values;
-    PortMap m_ports = PortMap::fromDevices({QStringLiteral("/dev/fake1")});
-    FakeSerialPort *m_port = nullptr;
-    std::unique_ptr<SimulatedDriveResponder> m_drive;
-    std::unique_ptr<DriveLink> m_link;
-    std::unique_ptr<MainWindow> m_main;
 };
 
 QTEST_MAIN(CurrentLoopInMainWindowTest)
