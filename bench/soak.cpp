@@ -239,9 +239,11 @@ private:
 
         if (!m_port.isOpen() || !m_drive.isRunning()) {
             ++m_tally.reopenings;
-            std::fprintf(stderr, "exchange %lld: reopening (port %d, drive %d, %s, attempts %d, plan %d %d %d %d)\n", index,
-                         m_port.isOpen(), m_drive.isRunning(), qUtf8Printable(m_port.errorText()), result.attempts,
-                         int(plan[0]), int(plan[1]), int(plan[2]), int(plan[3]));
+            bool vanishSent = false;
+            for (int a = 0; a < result.attempts; ++a)
+                vanishSent = vanishSent || plan[a] == Kind::Vanish;
+            if (!vanishSent)
+                fail(index, r, qPrintable(QStringLiteral("the port closed by itself: ") + m_port.errorText()));
             m_port.close();
             if (!startLine())
                 fail(index, r, "the line could not be brought up again");

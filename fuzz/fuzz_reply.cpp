@@ -18,20 +18,26 @@ constexpr std::size_t headerLength = 7;
 constexpr qint64 virtualLimitMs = 60000;
 
 struct Request {
+    quint8 address = 1;
     quint8 function = 3;
     quint16 reg = 0;
     quint16 quantity = 1; // count of a read, value of a write
     bool transaction = false;
 };
 
-// The counts the link can await (1, 10, 200), a write, or a count it does not
-// support (awaited length 0).
+// Byte 0: bit 7 a whole transaction (else one sendFrame and receiveFrame),
+// bit 6 drive address 2 (else 1), the rest a read of 1, 10 or 200 registers
+// (the counts the link awaits), a write, or a read of a count it does not
+// support (awaited length 0). Bytes 1-2: register; 3-4: value of a write or
+// that count; 5: reply bytes waiting at once; 6: ms until the rest arrives.
 Request requestFrom(const uint8_t *data)
 {
     Request r;
     r.transaction = data[0] & 0x80;
+    // The tool talks to drive 1; another address shows that the check follows the request.
+    r.address = data[0] & 0x40 ? 2 : 1;
     r.reg = quint16(data[1] << 8 | data[2]);
-    switch (data[0] % 5) {
+    switch ((data[0] & 0x3F) % 5) {
     case 0: r.quantity = 1; break;
     case 1: r.quantity = 10; break;
     case 2: r.quantity = 200; break;
@@ -49,7 +55,7 @@ quint8 at(const QByteArray &bytes, int i)
 // The checks an accepted reply must have passed, written out independently of the link.
 bool acceptable(const Request &r, const QByteArray &rx, const QVector<float> &values)
 {
-    if (rx.size() < 4 || at(rx, 0) != 1 || at(rx, 1) != r.function)
+    if (rx.size() < 4 || at(rx, 0) != r.address || at(rx, 1) != r.function)
         return false;
     const int covered = int(rx.size()) - 2;
     const quint16 crc = crc16Modbus(rx.left(covered));
@@ -73,10 +79,10 @@ bool acceptable(const Request &r, const QByteArray &rx, const QVector<float> &va
 
 QCoro::Task<bool> bareExchange(DriveLink &link, const Request &r)
 {
-    if (!co_await link.sendFrame(1, r.function, r.reg, r.quantity))
+    if (!co_await link.sendFrame(r.address, r.function, r.reg, r.quantity))
         co_return false;
     co_await link.waitMs(link.firstLookWaitMs(r.function, ReplyWait::standard()));
-    co_await link.receiveFrame(1, r.function);
+    co_await link.receiveFrame(r.address, r.function);
     co_return link.state().commErrors == 0;
 }
 } // namespace
@@ -105,7 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
     };
 
     if (r.transaction) {
-        auto task = r.function == 6 ? link.writeRegister(1, r.reg, r.quantity) : link.readRegisters(1, r.reg, r.quantity);
+        auto task = r.function == 6 ? link.writeRegister(r.address, r.reg, r.quantity)
+                                    : link.readRegisters(r.address, r.reg, r.quantity);
         if (!clock.runUntilReady(task, virtualLimitMs))
             __builtin_trap();
         const TransactionResult result = task.operator co_await().await_resume();
