@@ -29,7 +29,9 @@ struct Request {
 // bit 6 drive address 2 (else 1), the rest a read of 1, 10 or 200 registers
 // (the counts the link awaits), a write, or a read of a count it does not
 // support (awaited length 0). Bytes 1-2: register; 3-4: value of a write or
-// that count; 5: reply bytes waiting at once; 6: ms until the rest arrives.
+// that count; 5: reply bytes waiting at once; 6: bits 0-5 ms until the rest
+// arrives, bit 7 the reply's last two bytes replaced by its right checksum
+// (random bytes rarely carry one, and the checks behind it need one).
 Request requestFrom(const uint8_t *data)
 {
     Request r;
@@ -94,7 +96,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
     const Request r = requestFrom(data);
     const int firstPart = data[5];
     const int restAfterMs = data[6] & 0x3F;
-    const QByteArray reply(reinterpret_cast<const char *>(data + headerLength), qsizetype(size - headerLength));
+    QByteArray reply(reinterpret_cast<const char *>(data + headerLength), qsizetype(size - headerLength));
+    if ((data[6] & 0x80) && reply.size() >= 2) {
+        const quint16 crc = crc16Modbus(reply.left(reply.size() - 2));
+        reply[reply.size() - 2] = char(crcLowByte(crc));
+        reply[reply.size() - 1] = char(crcHighByte(crc));
+    }
 
     VirtualClock clock;
     FakeSerialPort port{clock};

@@ -42,13 +42,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
     qint64 nowUs = 0;
     int replies = 0;
     std::size_t fed = 0;
-    // Pieces: a length byte, a silence byte (in half milliseconds), then the bytes.
+    // Pieces: a length byte, a silence byte (in half milliseconds), then the
+    // bytes. A length byte with bit 7 set takes the next six bytes as a request
+    // without its checksum and seals it, so that requests reach the drive's
+    // registers more often than random checksums would let them.
     for (std::size_t i = 0; i + 2 <= size;) {
-        const std::size_t length = std::min<std::size_t>(data[i] % 17, size - i - 2);
+        const bool seal = data[i] & 0x80;
+        const std::size_t length = std::min<std::size_t>(seal ? 6 : data[i] % 17, size - i - 2);
         nowUs += qint64(data[i + 1]) * 500;
-        const QByteArrayView piece(reinterpret_cast<const char *>(data + i + 2), qsizetype(length));
+        QByteArray piece(reinterpret_cast<const char *>(data + i + 2), qsizetype(length));
+        if (seal) {
+            const quint16 crc = crc16Modbus(piece);
+            piece.append(char(crcLowByte(crc)));
+            piece.append(char(crcHighByte(crc)));
+        }
         i += 2 + length;
-        fed += length;
+        fed += std::size_t(piece.size());
         for (const ReplyPlan &plan : slave.feed(piece, nowUs)) {
             ++replies;
             if (plan.vanishes() || plan.isSilent() || !wellFormed(plan.bytes()))
