@@ -280,9 +280,9 @@ private:
                         || (straggler && outcome == Outcome::TooLong)) {
                         ++m_tally.timingMisses;
                         ++missed;
-                    }
-                    else
+                    } else {
                         fail(index, r, "a clean reply failed its checks");
+                    }
                 }
             } else if (succeeded) {
                 fail(index, r, (QByteArray("a reply with a fault was accepted: ") + kindNames[int(kind)]).constData());
