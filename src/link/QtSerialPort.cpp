@@ -4,6 +4,7 @@
 
 #ifdef Q_OS_LINUX
 #include <linux/serial.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #endif
 
@@ -25,6 +26,21 @@ bool requestLowLatency(QSerialPort &port)
     Q_UNUSED(port);
 #endif
     return false;
+}
+
+// Whether the device behind an open port is really gone (adapter pulled,
+// terminal closed): the driver then reports a hang-up or an error on it.
+bool deviceGone(QSerialPort &port)
+{
+#ifdef Q_OS_LINUX
+    pollfd watch {int(port.handle()), POLLIN, 0};
+    if (::poll(&watch, 1, 0) < 0)
+        return true;
+    return watch.revents & (POLLHUP | POLLERR | POLLNVAL);
+#else
+    Q_UNUSED(port);
+    return true;
+#endif
 }
 
 // Leaves the adapter as other programs found it.
@@ -189,6 +205,15 @@ void QtSerialPort::onError()
     if (error == QSerialPort::NoError)
         return;
     if (error == QSerialPort::ResourceError && m_port->isOpen()) {
+        // A read that finds nothing (a look at the port in the same turn of
+        // the event loop took the bytes) is reported with whatever error the
+        // thread's last failed call left behind, often "Resource temporarily
+        // unavailable". Only a device that has hung up has vanished; the
+        // reader Qt paused resumes at the next take of the reply.
+        if (!deviceGone(*m_port)) {
+            m_port->clearError();
+            return;
+        }
         m_errorText = m_port->errorString();
         closeDevice();
         emit openChanged(false);
