@@ -188,27 +188,38 @@ QCoro::Task<> startFigures(CurrentLoopWindow &form1, int starts)
     QElapsedTimer clock;
     clock.start();
     PaintWatch watch(form1.plot(), false);
+    // The capture is drawn at the first DataSource tick after it is taken:
+    // the first paint of the plot after that tick shows it.
+    bool ticked = false;
+    const QMetaObject::Connection tick = QObject::connect(form1.dataSource(), &QTimer::timeout, [&] {
+        if (!ticked) {
+            ticked = true;
+            watch.arm(clock);
+        }
+    });
     auto *startButton = form1.findChild<QPushButton *>(QStringLiteral("Command1"));
     std::vector<double> toDrawn;
     std::vector<double> toCaptured;
     const std::function<bool()> captured = [&form1] { return !form1.isBusy(); };
-    const std::function<bool()> drawn = [&watch] { return watch.paintedAtUs() >= 0; };
+    const std::function<bool()> drawn = [&] { return ticked && watch.paintedAtUs() >= 0; };
     for (int i = 0; i < starts; ++i) {
         const qint64 clickedUs = clock.nsecsElapsed() / 1000;
         startButton->click();
         co_await waitFor(captured, 20000);
         const qint64 capturedUs = clock.nsecsElapsed() / 1000;
-        watch.arm(clock);
+        ticked = false;
         co_await waitFor(drawn, 2000);
         toCaptured.push_back((capturedUs - clickedUs) / 1000.0);
         toDrawn.push_back((watch.paintedAtUs() - clickedUs) / 1000.0);
         co_await pause(150);
     }
+    QObject::disconnect(tick);
     printFigure(QStringLiteral("Current-loop Start, click to capture taken (%1 starts)").arg(starts),
                 spread(toCaptured, "ms") + QStringLiteral("; documented minimum %1 ms, median ratio %2")
                     .arg(startMinimumMs, 0, 'f', 0).arg(median(toCaptured) / startMinimumMs, 0, 'f', 3));
     printFigure(QStringLiteral("Current-loop Start, click to drawn capture"),
-                spread(toDrawn, "ms") + QStringLiteral(" (the plot redraws every 100 ms)"));
+                spread(toDrawn, "ms") + QStringLiteral("; documented minimum %1 ms (the plot redraws 100 ms after the capture), median ratio %2")
+                    .arg(startMinimumMs + 100, 0, 'f', 0).arg(median(toDrawn) / (startMinimumMs + 100), 0, 'f', 3));
 }
 
 QCoro::Task<int> runWindows(int idleSeconds, int starts)

@@ -31,6 +31,16 @@ MainStatusBar::MainStatusBar(StatusText &status, QWidget *parent)
         addWidget(label, stretch[i]);
         m_panels[i] = label;
     }
+    // Every panel is as tall as a line of the drive's full-width and Chinese
+    // texts, whose fallback font is taller than the panel's own: a change of
+    // the link status then never changes the bar's height, and with it the
+    // workspace, whose background is scaled again at each resize.
+    const int panelHeight = tallestLineHeight(m_panels[1]);
+    for (QLabel *label : m_panels)
+        label->setMinimumHeight(panelHeight);
+    // Nor its width: the link status takes the width the bar has to spare
+    // and never widens the window.
+    m_panels[1]->setSizePolicy(QSizePolicy::Ignored, m_panels[1]->sizePolicy().verticalPolicy());
     m_panels[1]->setAccessibleName(tr("Communication status"));
     m_panels[6]->setAccessibleName(tr("Date"));
     m_panels[8]->setAccessibleName(tr("Time"));
@@ -50,6 +60,7 @@ void MainStatusBar::followRamChanges(RamChanges &changes)
         m_eepromPanel->setFrameShape(QFrame::Panel);
         m_eepromPanel->setFrameShadow(QFrame::Sunken);
         m_eepromPanel->setContentsMargins(4, 0, 4, 0);
+        m_eepromPanel->setMinimumHeight(m_panels[0]->minimumHeight());
         QPalette palette = m_eepromPanel->palette();
         palette.setColor(QPalette::WindowText, QColor(192, 0, 0));
         m_eepromPanel->setPalette(palette);
@@ -67,6 +78,15 @@ void MainStatusBar::followRamChanges(RamChanges &changes)
     };
     connect(&changes, &RamChanges::changed, m_eepromPanel, show);
     show();
+}
+
+int MainStatusBar::tallestLineHeight(QLabel *panel)
+{
+    const QString text = panel->text();
+    panel->setText(QStringLiteral("Ag\u2026\uFF01\uFF1A\uFF5E\u6B20\u538B"));
+    const int height = panel->sizeHint().height();
+    panel->setText(text);
+    return height;
 }
 
 QLabel *MainStatusBar::panel(int number) const

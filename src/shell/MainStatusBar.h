@@ -25,6 +25,7 @@ public:
     void followRamChanges(RamChanges &changes);
 
 private:
+    static int tallestLineHeight(QLabel *panel);
     void showDateAndTime();
 
     std::array<QLabel *, 9> m_panels {};

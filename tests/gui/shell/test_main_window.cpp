@@ -196,6 +196,20 @@ void MainWindowTest::statusPanelFollowsTheLinkStatus()
     auto *status = shell.window.findChild<MainStatusBar *>(QStringLiteral("StatusBar1"));
     shell.status.setText(QStringLiteral("In Communications Equipment\u2026\u2026"));
     QCOMPARE(status->panel(2)->text(), QStringLiteral("In Communications Equipment\u2026\u2026"));
+
+    // The workspace keeps its size whatever the status says: a resize would
+    // scale its background again in the middle of an exchange's waits.
+    shell.window.showAtStart(); // maximised, as the program starts
+    const auto workspaceAfter = [&](const QString &text) {
+        shell.status.setText(text);
+        for (int round = 0; round < 3; ++round)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        return shell.window.clientArea()->size();
+    };
+    const QSize plain = workspaceAfter(QStringLiteral("Ready"));
+    QCOMPARE(workspaceAfter(QStringLiteral("In Communications Equipment\u2026\u2026")), plain);
+    QCOMPARE(workspaceAfter(QStringLiteral("Communication Over\uFF01")), plain);
+    QCOMPARE(workspaceAfter(QStringLiteral("Ready")), plain);
 }
 
 void MainWindowTest::exitClosesEveryChildThenThePort()
