@@ -4,6 +4,7 @@
 
 #ifdef Q_OS_LINUX
 #include <linux/serial.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #endif
 
@@ -25,6 +26,23 @@ bool requestLowLatency(QSerialPort &port)
     Q_UNUSED(port);
 #endif
     return false;
+}
+
+// Qt reports a read that found nothing to read (EAGAIN, as when the bytes a
+// read notification announced were already taken by a look at the reply) as
+// the same resource error as a device that is gone. Only a hung-up or broken
+// descriptor means the device is gone.
+bool deviceGone(QSerialPort &port)
+{
+#ifdef Q_OS_LINUX
+    pollfd watched {int(port.handle()), POLLIN, 0};
+    if (watched.fd < 0 || poll(&watched, 1, 0) < 0)
+        return true;
+    return (watched.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+#else
+    Q_UNUSED(port);
+    return true;
+#endif
 }
 
 // Leaves the adapter as other programs found it.
@@ -189,6 +207,10 @@ void QtSerialPort::onError()
     if (error == QSerialPort::NoError)
         return;
     if (error == QSerialPort::ResourceError && m_port->isOpen()) {
+        if (!deviceGone(*m_port)) {
+            m_port->clearError();
+            return;
+        }
         m_errorText = m_port->errorString();
         closeDevice();
         emit openChanged(false);
