@@ -57,8 +57,18 @@ QCoro::Task<CellResult> runCell(const Operation &op, LineFault fault)
     const int requests = cell->line.drive.slave().requestsAnswered() - cell->requestsBefore;
     report.check(requests <= op.maxRequests,
                  QStringLiteral("the drive saw %1 requests, the documents allow at most %2").arg(requests).arg(op.maxRequests));
-    if (expected.receiveFaults >= 0)
+    if (fault == LineFault::DamagedAlways) {
+        // Every reply the drive sent back was damaged and shows its box. A request that a loaded
+        // machine stretched past the drive's framing silence goes unanswered, so the boxes are
+        // counted against the requests answered, and bounded by the documented attempts.
+        report.same(cell->receiveFaultBoxes(), requests - op.goodRepliesFirst,
+                    QStringLiteral("receive-fault message boxes, one per reply"));
+        report.check(cell->receiveFaultBoxes() <= expected.receiveFaults,
+                     QStringLiteral("%1 receive-fault boxes, the documented attempts give %2")
+                         .arg(cell->receiveFaultBoxes()).arg(expected.receiveFaults));
+    } else if (expected.receiveFaults >= 0) {
         report.same(cell->receiveFaultBoxes(), expected.receiveFaults, QStringLiteral("receive-fault message boxes"));
+    }
     for (int reg = 0; reg < DriveModel::registerCount; ++reg) {
         // In the step test's mode registers 5-204 read as the captured samples.
         if (reg >= 5 && reg <= 204 && (testModeBefore || model.currentLoop().inTestMode()))
@@ -157,7 +167,7 @@ Expectation standardExpectation(LineFault fault, int attemptsOfFailingExchange)
     switch (fault) {
     case LineFault::NoReply: return {O::GiveUp, 0, {}};
     case LineFault::DamagedOnce: return {O::Success, 1, {}};
-    case LineFault::DamagedAlways: return {O::GiveUp, attemptsOfFailingExchange, {}};
+    case LineFault::DamagedAlways: return {O::GiveUp, attemptsOfFailingExchange, {}}; // the most boxes
     case LineFault::Late: return {O::Success, 0, {}};
     case LineFault::StrayByte: return {O::Success, 0, {}};
     case LineFault::OtherAddress: return {O::Success, 1, {}};

@@ -33,7 +33,9 @@ inline const QString overWindow = QStringLiteral("Communication Over\uFF01");
 struct Expectation {
     enum class Outcome { Success, GiveUp, Either };
     Outcome outcome = Outcome::Success;
-    int receiveFaults = 0; // "Fail in  reveiving monitor datas ！" boxes; -1: any number
+    // "Fail in  reveiving monitor datas ！" boxes; -1: any number. With every reply
+    // damaged: the most boxes the documented attempts can bring, one per reply.
+    int receiveFaults = 0;
     QString why;           // how a cell that is not obvious follows from the documented waits
 
     bool success() const { return outcome == Outcome::Success; }

@@ -622,6 +622,7 @@ Operation errorTraceClearAll()
     };
     op.act = [](Cell &cell) -> QCoro::Task<> { co_await window<ErrorTraceWindow>(cell)->clearAll(); };
     op.allowedChange = [](Cell &, int reg, quint16, quint16 after) { return reg >= 16 && reg <= 25 && after == 0; };
+    op.mayStoreEeprom = true; // the drive keeps its history in both copies and clears both
     op.verify = [](Cell &cell, const Expectation &expected, CellReport &report) {
         auto *w = window<ErrorTraceWindow>(cell);
         const DriveModel &model = cell.line.drive.model();
