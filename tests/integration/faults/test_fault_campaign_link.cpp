@@ -252,6 +252,22 @@ private slots:
     void commandLineRead() { check(cliRead()); }
     void commandLineWrite() { check(cliWrite()); }
 
+    // A late reply lands while the link looks at the port: the look takes the bytes, and the read
+    // the event loop then makes finds nothing, which Qt reports like a device that is gone. The
+    // port must stay open; repeated because the two only sometimes meet.
+    void aReadThatFindsNothingKeepsThePortOpen()
+    {
+        DriveOnLine line;
+        const QString failure = line.start();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        for (int round = 0; round < 60; ++round) {
+            line.drive.slave().faults().enqueue(Fault::delay(10));
+            const DriveProbe::Outcome outcome = QCoro::waitFor(DriveProbe::probe(line.link));
+            QVERIFY2(line.port.isOpen(), qPrintable(QStringLiteral("round %1: %2").arg(round).arg(line.port.errorText())));
+            QVERIFY(outcome.found);
+        }
+    }
+
 private:
     static void check(const Operation &op)
     {
