@@ -56,7 +56,7 @@ QCoro::Task<CellResult> runCell(const Operation &op, LineFault fault)
     CellReport report;
     const int requests = cell->line.drive.slave().requestsAnswered() - cell->requestsBefore;
     report.check(requests <= op.maxRequests,
-                 QStringLiteral("the drive saw %1 requests, the documents allow at most %2").arg(requests).arg(op.maxRequests));
+                 QStringLiteral("the drive saw %1 requests, the documented attempts allow at most %2").arg(requests).arg(op.maxRequests));
     if (fault == LineFault::DamagedAlways) {
         // Every reply the drive sent back was damaged and shows its box. A request that a loaded
         // machine stretched past the drive's framing silence goes unanswered, so the boxes are

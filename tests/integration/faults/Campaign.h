@@ -16,7 +16,7 @@
 #include <memory>
 #include <vector>
 
-// Texts of the documents, written out as the user sees them.
+// The system's texts, written out as the user sees them.
 namespace Said {
 inline const QString receiveFault = QStringLiteral("Fail in  reveiving monitor datas \uFF01");
 inline const QString receiveFaultTitle = QStringLiteral("Com Error");
@@ -119,7 +119,7 @@ struct Operation {
     int exchanges = 1;
     // Replies the operation takes before its own exchanges (a probe).
     int goodRepliesFirst = 0;
-    // The most requests the documents allow: the attempts of every exchange.
+    // The most requests allowed: the documented attempts of every exchange.
     int maxRequests = 4;
     // Cells run side by side: the operation mostly waits (the EEPROM save).
     bool concurrentCells = false;

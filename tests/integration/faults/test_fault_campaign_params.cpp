@@ -217,7 +217,7 @@ Operation writeEeprom()
             report.same(cell.ownTitles(), QStringList {QStringLiteral("Prompt\uFF01")}, QStringLiteral("titles"));
             report.same(cell.line.drive.model().eeprom(0), quint16(1234), QStringLiteral("EEPROM register 0"));
         } else {
-            // The window still says it is finished: the documents keep that message after an abandoned save.
+            // The window still says it is finished: that message stays after an abandoned save.
             report.same(cell.ownMessages(), (QStringList {Said::cable, eepromDone}), QStringLiteral("messages"));
             report.same(cell.ownTitles(), (QStringList {Said::cableTitle, QStringLiteral("Prompt\uFF01")}), QStringLiteral("titles"));
             report.same(cell.line.link.state().linkIdle, true, QStringLiteral("linkIdle"));

@@ -34,7 +34,7 @@ C *control(W *window, const char *name)
     return window->template findChild<C *>(QLatin1String(name));
 }
 
-// Give-up of a window's own exchange: its message once, then the state its documents give.
+// Give-up of a window's own exchange: its message once.
 void verifyOneGiveUp(Cell &cell, CellReport &report, const QString &text, const QString &title)
 {
     report.same(cell.ownMessages(), QStringList {text}, QStringLiteral("messages"));
