@@ -33,10 +33,10 @@ bool requestLowLatency(QSerialPort &port)
 bool deviceGone(QSerialPort &port)
 {
 #ifdef Q_OS_LINUX
-    pollfd watch {int(port.handle()), POLLIN, 0};
-    if (::poll(&watch, 1, 0) < 0)
+    pollfd watched {int(port.handle()), POLLIN, 0};
+    if (watched.fd < 0 || ::poll(&watched, 1, 0) < 0)
         return true;
-    return watch.revents & (POLLHUP | POLLERR | POLLNVAL);
+    return (watched.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 #else
     Q_UNUSED(port);
     return true;
