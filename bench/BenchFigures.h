@@ -20,17 +20,22 @@ inline double cpuMs()
         + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
 }
 
-// VmRSS of this process in MiB; 0 where /proc is not there.
-inline double residentMiB()
+// VmRSS of this process in KiB; -1 where /proc is not there.
+inline qint64 residentKiB()
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
-        return 0;
+        return -1;
     for (const QByteArray &line : status.readAll().split('\n')) {
         if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
     }
-    return 0;
+    return -1;
+}
+
+inline double residentMiB()
+{
+    return double(residentKiB()) / 1024.0;
 }
 
 // The value below which the given share of the values lie (nearest rank).

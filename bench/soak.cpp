@@ -27,9 +27,10 @@
 #include "link/StatusText.h"
 #include "link/SteadyClock.h"
 
+#include "BenchFigures.h"
+
 #include <QCoreApplication>
 #include <QCoroTask>
-#include <QFile>
 #include <QTimer>
 
 #include <array>
@@ -89,18 +90,6 @@ Fault faultOf(Kind kind, const Request &r, std::mt19937_64 &random)
     case Kind::Vanish: return Fault::vanish();
     default: return Fault::pass();
     }
-}
-
-qint64 residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
 }
 
 class CountingMessages final : public Messages {
