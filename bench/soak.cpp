@@ -20,9 +20,9 @@
 // Usage: bench_soak [--exchanges N] [--seed S]
 // A vanishing port (the pseudo-terminal closed) ends its exchange in a give-up;
 // the drive is then started again on a new terminal and the port reopened.
+#include "LineRecord.h"
 #include "SimulatedDrive.h"
 #include "link/DriveLink.h"
-#include "link/LinkTrace.h"
 #include "link/QtSerialPort.h"
 #include "link/StatusText.h"
 #include "link/SteadyClock.h"
@@ -109,17 +109,6 @@ public:
     qint64 others = 0;
 };
 
-// How each attempt of the running exchange ended, as the link reports it.
-class AttemptLog final : public LinkTrace {
-public:
-    void requestSent(const QByteArray &) override {}
-    void replyTaken(const QByteArray &) override {}
-    void attemptEnded(const AttemptReport &report) override { outcomes.append(report.outcome); }
-    void gaveUp(int) override {}
-    void note(const QString &) override {}
-    QList<AttemptReport::Outcome> outcomes;
-};
-
 struct Tally {
     qint64 exchanges = 0;
     qint64 attempts = 0;
@@ -127,6 +116,7 @@ struct Tally {
     qint64 giveUps = 0;
     qint64 timingMisses = 0;
     qint64 giveUpsFromLoad = 0; // every attempt a timing miss
+    qint64 faultsOutrun = 0;    // a late or split reply already whole at a first look the load delayed
     qint64 reopenings = 0;
     qint64 failures = 0; // accounting checks that failed
     std::array<qint64, int(Kind::Count)> faults {};
@@ -142,7 +132,7 @@ public:
             m_drive.model().setRam(reg, fixedValue(reg));
         if (!startLine())
             co_return 2;
-        m_link.setTrace(&m_log);
+        m_link.setTrace(&m_record);
 
         qint64 markKiB = -1;
         for (qint64 i = 1; i <= m_exchanges; ++i) {
@@ -164,6 +154,7 @@ private:
             std::fprintf(stderr, "cannot start the simulated drive: %s\n", qUtf8Printable(m_drive.errorText()));
             return false;
         }
+        m_drive.setRecording(true);
         m_port.setDevice(m_drive.portPath());
         if (!m_port.open(LineSettings{})) {
             std::fprintf(stderr, "cannot open %s: %s\n", qUtf8Printable(m_drive.portPath()),
@@ -210,7 +201,9 @@ private:
                 kind = Kind(1 + int(m_random() % (int(Kind::Count) - 1)));
             faults.enqueue(faultOf(kind, r, m_random));
         }
-        m_log.outcomes.clear();
+        // Each exchange is judged on its own records.
+        m_record.clear();
+        m_drive.clearRecords();
         const qint64 receiveBefore = m_messages.receiveFaults;
         const qint64 giveUpsBefore = m_messages.giveUps;
 
@@ -243,18 +236,22 @@ private:
                const TransactionResult &result, qint64 receiveBefore, qint64 giveUpsBefore)
     {
         using Outcome = AttemptReport::Outcome;
-        if (result.attempts < 1 || result.attempts > attemptsPerExchange
-            || m_log.outcomes.size() != result.attempts) {
+        const QList<LineRecord::Attempt> &attempts = m_record.attempts();
+        if (result.attempts < 1 || result.attempts > attemptsPerExchange || attempts.size() != result.attempts) {
             fail(index, r, "attempts out of bounds");
             return;
         }
+        // An attempt succeeds only with the whole reply there at its first look.
+        const QStringList broken = m_record.brokenRules(m_drive.records());
+        for (const QString &rule : broken)
+            fail(index, r, qPrintable(rule));
         bool vanished = false;
         bool straggler = false; // the last attempt's reply may still be arriving
         int receiveMessages = 0;
         int missed = 0;
         for (int a = 0; a < result.attempts; ++a) {
             const Kind kind = vanished ? Kind::Vanish : plan[a];
-            const Outcome outcome = m_log.outcomes[a];
+            const Outcome outcome = attempts[a].report ? attempts[a].report->outcome : Outcome::NotSent;
             const bool last = a == result.attempts - 1;
             const bool succeeded = outcome == Outcome::Clean;
             if (!vanished)
@@ -274,7 +271,13 @@ private:
                     }
                 }
             } else if (succeeded) {
-                fail(index, r, (QByteArray("a reply with a fault was accepted: ") + kindNames[int(kind)]).constData());
+                // A late or split reply that a loaded machine's delayed look
+                // found whole is a whole reply (the records rule above holds);
+                // any other fault must fail its attempt.
+                if ((kind == Kind::Delay || kind == Kind::Split) && broken.isEmpty())
+                    ++m_tally.faultsOutrun;
+                else
+                    fail(index, r, (QByteArray("a reply with a fault was accepted: ") + kindNames[int(kind)]).constData());
             }
             if (outcome == Outcome::Damaged || outcome == Outcome::WrongAddress)
                 ++receiveMessages;
@@ -322,6 +325,7 @@ private:
             std::printf(" %s %lld%s", kindNames[k], t.faults[k], k + 1 < int(Kind::Count) ? "," : "\n");
         std::printf("Clean replies missed by a late look (machine load): %lld, exchanges given up for it: %lld\n",
                     t.timingMisses, t.giveUpsFromLoad);
+        std::printf("Late or split replies already whole at a late look (machine load): %lld\n", t.faultsOutrun);
         std::printf("Other messages: %lld\n", m_messages.others);
         std::printf("Failed accounting checks: %lld\n", t.failures);
         int status = t.failures > 0 || m_messages.others > 0 ? 1 : 0;
@@ -345,7 +349,7 @@ private:
     StatusText m_status;
     QtSerialPort m_port;
     DriveLink m_link{m_port, m_clock, m_messages, m_status};
-    AttemptLog m_log;
+    LineRecord m_record;
     Tally m_tally;
     const qint64 m_exchanges;
     std::mt19937_64 m_random;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Fault.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QtGlobal>
@@ -15,6 +17,8 @@ struct ReplyChunk {
 struct ReplyPlan {
     QList<ReplyChunk> chunks;
     qint64 vanishAfterUs = -1; // >= 0: the port goes away instead of answering
+    QByteArray request;        // what it answers, for the drive's record
+    Fault::Kind fault = Fault::Kind::None;
 
     static ReplyPlan reply(const QByteArray &bytes, qint64 latencyUs);
 

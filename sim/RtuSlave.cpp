@@ -80,36 +80,41 @@ std::optional<ReplyPlan> RtuSlave::answer(const QByteArray &request)
 
     const quint8 function = quint8(request[1]);
     const Fault fault = m_faults.next();
+    ReplyPlan plan;
+    plan.request = request;
+    plan.fault = fault.kind;
     if (fault.kind == Fault::Kind::Vanish) {
-        ReplyPlan plan;
         plan.vanishAfterUs = WireTiming::answerLatencyUs;
         return plan;
     }
-    if (fault.kind == Fault::Kind::Exception)
-        return exceptionReply(function, quint8(fault.value));
+    if (fault.kind == Fault::Kind::Exception) {
+        plan.chunks = exceptionReply(function, quint8(fault.value)).chunks;
+        return plan;
+    }
 
-    ReplyPlan plan;
     const quint16 reg = wordAt(request, 2);
     const quint16 quantity = wordAt(request, 4);
+    ReplyPlan reply;
     switch (function) {
     case 3:
         if (quantity < 1 || quantity > maxReadCount)
-            plan = exceptionReply(function, IllegalDataValue);
+            reply = exceptionReply(function, IllegalDataValue);
         else if (int(reg) + quantity > DriveModel::registerCount)
-            plan = exceptionReply(function, IllegalDataAddress);
+            reply = exceptionReply(function, IllegalDataAddress);
         else
-            plan = readReply(reg, quantity);
+            reply = readReply(reg, quantity);
         break;
     case 6:
         if (!DriveModel::contains(reg))
-            plan = exceptionReply(function, IllegalDataAddress);
+            reply = exceptionReply(function, IllegalDataAddress);
         else
-            plan = writeReply(request);
+            reply = writeReply(request);
         break;
     default:
-        plan = exceptionReply(function, IllegalFunction);
+        reply = exceptionReply(function, IllegalFunction);
         break;
     }
+    plan.chunks = reply.chunks;
     FaultInjector::shape(plan, fault);
     return plan;
 }

@@ -4,6 +4,7 @@
 #include "PreciseAlarm.h"
 #include "PseudoTerminal.h"
 #include "ReplyLine.h"
+#include "ReplyRecord.h"
 #include "RtuSlave.h"
 
 #include <QElapsedTimer>
@@ -39,6 +40,14 @@ public:
     void vanish();
     void stop();
 
+    // Keeps a record of every request answered from now on: when it ended,
+    // its fault, and when each byte of its reply was written; and of bytes
+    // dropped without a request framed. Off by default: a long run would keep
+    // every reply.
+    void setRecording(bool on) { m_recording = on; }
+    const QList<ReplyRecord> &records() const { return m_records; }
+    void clearRecords() { m_records.clear(); }
+
 signals:
     void vanished();
 
@@ -60,5 +69,11 @@ private:
     PreciseAlarm m_sendTimer;
     QTimer m_vanishTimer;
     ReplyLine m_line;
-    std::deque<ReplyLine::TimedByte> m_outgoing;
+    struct OutgoingByte {
+        ReplyLine::TimedByte timed;
+        int record; // index into m_records, -1 when not recording
+    };
+    std::deque<OutgoingByte> m_outgoing;
+    bool m_recording = false;
+    QList<ReplyRecord> m_records;
 };

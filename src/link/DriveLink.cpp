@@ -164,6 +164,8 @@ QCoro::Task<> DriveLink::receiveFrame(quint8 address, quint8 function)
     for (;;) {
         const int waiting = m_port.bytesWaiting();
         m_lastReply.bytesWaiting = waiting;
+        if (m_trace)
+            m_trace->replyLooked(waiting, awaited);
         if (waiting > awaited) {
             ++s.commErrors; // the bytes stay until the next sendFrame clears them
             ended(Outcome::TooLong);

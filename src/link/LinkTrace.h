@@ -32,6 +32,10 @@ public:
 
     // The whole request, as it goes out byte by byte.
     virtual void requestSent(const QByteArray &frame) = 0;
+    // A look at the port for the reply: the bytes waiting there and the
+    // bytes awaited. The first look of an attempt decides whether it can
+    // succeed; tests judge timing from these against the drive's own record.
+    virtual void replyLooked(int /*bytesWaiting*/, int /*bytesAwaited*/) {}
     // The reply bytes exactly as taken from the port.
     virtual void replyTaken(const QByteArray &bytes) = 0;
     virtual void attemptEnded(const AttemptReport &report) = 0;

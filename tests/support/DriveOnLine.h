@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LineRecord.h"
 #include "RecordingMessages.h"
 #include "SimulatedDrive.h"
 #include "link/DriveLink.h"
@@ -18,6 +19,8 @@ struct DriveOnLine {
     StatusText status;
     QtSerialPort port;
     DriveLink link{port, clock, messages, status};
+    // The link's side of the line; the drive keeps its own (drive.records()).
+    LineRecord record;
 
     // Starts the drive and opens the port at 38400 8N2; returns why not, or
     // an empty text when the line is up.
@@ -25,10 +28,40 @@ struct DriveOnLine {
     {
         if (!drive.start())
             return drive.errorText();
+        drive.setRecording(true);
+        link.setTrace(&record);
         port.setDevice(drive.portPath());
         if (!port.open(LineSettings{}))
             return port.errorText();
         link.state().baudKilo = 38;
         return {};
+    }
+
+    // Both records start afresh: what follows is judged on its own.
+    void clearRecords()
+    {
+        record.clear();
+        drive.clearRecords();
+    }
+    // Failed attempts whose reply nothing bent: the machine was too slow for the wait.
+    int timingMisses() const { return record.timingMisses(drive.records()); }
+    QStringList brokenRules() const { return record.brokenRules(drive.records()); }
+
+    // What the records cannot account for since they were cleared, when the
+    // documented exchanges need `documentedRequests` requests on a quiet line:
+    // every further request must retry a timing miss, every attempt must
+    // follow the link's rules, and each receive-fault box needs a reply the
+    // link found damaged. Empty when everything is accounted for.
+    QStringList unaccounted(int documentedRequests) const
+    {
+        QStringList problems = brokenRules();
+        const int requests = LineRecord::requestsFramed(drive.records());
+        if (requests != documentedRequests + timingMisses())
+            problems << QStringLiteral("%1 requests: %2 documented and %3 retries of timing misses")
+                            .arg(requests).arg(documentedRequests).arg(timingMisses());
+        if (messages.receiveFaults() > record.receiveFaultsPossible())
+            problems << QStringLiteral("%1 receive-fault boxes for %2 damaged replies")
+                            .arg(messages.receiveFaults()).arg(record.receiveFaultsPossible());
+        return problems;
     }
 };

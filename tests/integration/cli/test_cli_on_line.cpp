@@ -1,3 +1,4 @@
+#include "LineRecord.h"
 #include "SimulatedDrive.h"
 #include "params/ParameterFile.h"
 #include "params/ParameterSet.h"
@@ -8,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <functional>
 
 namespace {
 struct CliRun {
@@ -58,6 +61,7 @@ private slots:
     {
         m_drive = std::make_unique<SimulatedDrive>();
         QVERIFY2(m_drive->start(), qPrintable(m_drive->errorText()));
+        m_drive->setRecording(true);
         QVERIFY(m_dir.isValid());
     }
     void cleanup() { m_drive.reset(); }
@@ -127,10 +131,11 @@ private slots:
         DriveModel &model = m_drive->model();
         const QString path = m_dir.filePath(QStringLiteral("half.ktp"));
         writeFile(path, parameterLines(1, "Current Loop Proportional Gain= 900 "));
-        FaultInjector &faults = m_drive->slave().faults();
-        faults.enqueue(Fault::pass().times(4));  // the probe and the first three writes
-        faults.enqueue(Fault::drop().times(4));  // every attempt at the fourth
-        const CliRun run = cli({QStringLiteral("write"), path, QStringLiteral("--eeprom"), QStringLiteral("--verify")});
+        const auto arm = [](FaultInjector &faults) {
+            faults.enqueue(Fault::pass().times(4)); // the probe and the first three writes
+            faults.enqueue(Fault::drop().times(4)); // every attempt at the fourth
+        };
+        const CliRun run = cli({QStringLiteral("write"), path, QStringLiteral("--eeprom"), QStringLiteral("--verify")}, arm);
         QCOMPARE(run.exitCode, 4);
         QVERIFY2(run.err.contains("EEPROM was left as it was"), run.err.constData());
         QCOMPARE(model.ram(0), quint16(900));
@@ -167,19 +172,22 @@ private slots:
 
     void communicationFailureAfterTheProbe()
     {
-        FaultInjector &faults = m_drive->slave().faults();
-        faults.enqueue(Fault::pass());
-        faults.enqueue(Fault::drop().times(4));
-        const CliRun run = cli({QStringLiteral("get"), QStringLiteral("0")});
+        const auto dropGet = [](FaultInjector &faults) {
+            faults.enqueue(Fault::pass());
+            faults.enqueue(Fault::drop().times(4));
+        };
+        const CliRun run = cli({QStringLiteral("get"), QStringLiteral("0")}, dropGet);
         QCOMPARE(run.exitCode, 4);
         QVERIFY2(run.err.contains("Com Error\xEF\xBC\x81: Please check connection and restart\xEF\xBC\x81"), run.err.constData());
         QVERIFY(run.out.isEmpty());
 
         // A full read that is abandoned (12 failures in all) writes no file.
-        faults.enqueue(Fault::pass().times(3)); // the probe and the first two registers
-        faults.enqueue(Fault::drop().times(12));
+        const auto dropRead = [](FaultInjector &faults) {
+            faults.enqueue(Fault::pass().times(3)); // the probe and the first two registers
+            faults.enqueue(Fault::drop().times(12));
+        };
         const QString path = m_dir.filePath(QStringLiteral("partial.ktp"));
-        const CliRun read = cli({QStringLiteral("read"), QStringLiteral("-o"), path});
+        const CliRun read = cli({QStringLiteral("read"), QStringLiteral("-o"), path}, dropRead);
         QCOMPARE(read.exitCode, 4);
         QVERIFY2(read.err.contains("Com Err\xEF\xBC\x81: Please check if the communication cable or the drive is ok\xEF\xBC\x81"),
                  read.err.constData());
@@ -316,10 +324,41 @@ private slots:
     }
 
 private:
-    // tunevo-cli on the test's drive; this test's event loop serves the drive meanwhile.
-    CliRun cli(QStringList arguments)
+    // tunevo-cli on the test's drive; this test's event loop serves the drive
+    // meanwhile. The drive runs in this process and the command line in its
+    // own: on a busy machine a reply can come after the command's last look,
+    // and the documented give-up follows (no drive, a failed exchange). Such
+    // a run is repeated, but only when its line trace and the drive's record
+    // show that every failed attempt was a clean reply that came too late.
+    // `arm` sets the drive's faults before each run, so a repeated run meets them as the first did.
+    CliRun cli(QStringList arguments, const std::function<void(FaultInjector &)> &arm = {})
     {
-        return run(QStringList {QStringLiteral("--port"), m_drive->portPath()} + arguments);
+        arguments.prepend(m_drive->portPath());
+        arguments.prepend(QStringLiteral("--port"));
+        if (arguments.contains(QStringLiteral("--trace")))
+            return run(arguments);
+        CliRun result;
+        for (int round = 1; round <= 3; ++round) {
+            if (arm) {
+                m_drive->slave().faults().clear();
+                arm(m_drive->slave().faults());
+            }
+            const QString trace = m_dir.filePath(QStringLiteral("run-%1.trace").arg(++m_runs));
+            const int before = int(m_drive->records().size());
+            result = run(QStringList {QStringLiteral("--trace"), trace} + arguments);
+            if (result.exitCode != 3 && result.exitCode != 4)
+                break;
+            const LineRecord record = LineRecord::fromTraceFile(fileBytes(trace));
+            const QList<ReplyRecord> replies = m_drive->records().mid(before);
+            int failed = 0;
+            for (const LineRecord::Attempt &attempt : record.attempts())
+                failed += attempt.succeeded() ? 0 : 1;
+            if (failed == 0 || record.timingMisses(replies) != failed)
+                break;
+            qInfo("run %d of %s missed %d replies on a busy machine; again", round,
+                  qPrintable(arguments.join(u' ')), failed);
+        }
+        return result;
     }
 
     CliRun run(const QStringList &arguments)
@@ -345,6 +384,7 @@ private:
 
     QTemporaryDir m_dir;
     std::unique_ptr<SimulatedDrive> m_drive;
+    int m_runs = 0;
 };
 
 QTEST_GUILESS_MAIN(CliOnLineTest)

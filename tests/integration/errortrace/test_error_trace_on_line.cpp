@@ -35,7 +35,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(redIndicators(*window).isEmpty(), 5000);
         for (int reg = 16; reg <= 25; ++reg)
             QCOMPARE(line.drive.model().ram(reg), quint16(0));
-        QVERIFY(line.messages.shown.isEmpty());
+        QVERIFY(line.messages.textsBesideReceiveFaults().isEmpty());
+        // The load, Clear All and the reading after it.
+        const QStringList unaccounted = line.unaccounted(3);
+        QVERIFY2(unaccounted.isEmpty(), qPrintable(unaccounted.join(QLatin1Char('\n'))));
 
         QVERIFY(window->close() || window->close());
         QVERIFY(!appState.childOpen);

@@ -37,10 +37,11 @@ QCoro::Task<CellResult> runCell(const Operation &op, LineFault fault)
         cell->ramBefore.push_back(model.ram(reg));
         cell->eepromBefore.push_back(model.eeprom(reg));
     }
+    cell->line.clearRecords();
     cell->requestsBefore = cell->line.drive.slave().requestsAnswered();
     cell->messagesBefore = int(cell->line.messages.shown.size());
     armLineFault(cell->line.drive.slave().faults(), fault, op.goodRepliesFirst, op.exchanges > 1 ? 1 : 0);
-    const Expectation expected = op.expect ? op.expect(fault) : standardExpectation(fault, 4);
+    Expectation expected = op.expect ? op.expect(fault) : standardExpectation(fault, 4);
 
     QCoro::Task<> task = op.act(*cell);
     const std::function<bool()> taskEnded = [&task] { return task.isReady(); };
@@ -54,10 +55,29 @@ QCoro::Task<CellResult> runCell(const Operation &op, LineFault fault)
     co_await task;
 
     CellReport report;
+    // Judged from what happened on the line: the rules of each attempt hold
+    // against the drive's record, and where a reply's timing decided an
+    // attempt, the outcome is the one the records show.
+    const LineRecord &record = op.ownLink ? cell->cliRecord : cell->line.record;
+    const QList<ReplyRecord> &replies = cell->line.drive.records();
+    report.failures << record.brokenRules(replies);
+    const int timingMisses = record.timingMisses(replies);
+    expected.giveUps = record.giveUps();
+    if (expected.outcome == Expectation::Outcome::FromRecord
+        || (timingMisses > 0 && expected.outcome != Expectation::Outcome::Either)) {
+        expected.outcome = expected.giveUps > 0 ? Expectation::Outcome::GiveUp : Expectation::Outcome::Success;
+        expected.fromRecord = true;
+    }
+
     const int requests = cell->line.drive.slave().requestsAnswered() - cell->requestsBefore;
     report.check(requests <= op.maxRequests,
                  QStringLiteral("the drive saw %1 requests, the documented attempts allow at most %2").arg(requests).arg(op.maxRequests));
-    if (fault == LineFault::DamagedAlways) {
+    if (expected.fromRecord) {
+        // One box at most per reply the link found damaged or from another sender.
+        report.check(cell->receiveFaultBoxes() <= record.receiveFaultsPossible(),
+                     QStringLiteral("%1 receive-fault boxes, the record shows %2 damaged or foreign replies")
+                         .arg(cell->receiveFaultBoxes()).arg(record.receiveFaultsPossible()));
+    } else if (fault == LineFault::DamagedAlways) {
         // Every reply the drive sent back was damaged and shows its box. A request that a loaded
         // machine stretched past the drive's framing silence goes unanswered, so the boxes are
         // counted against the requests answered, and bounded by the documented attempts.
@@ -84,6 +104,9 @@ QCoro::Task<CellResult> runCell(const Operation &op, LineFault fault)
     op.verify(*cell, expected, report);
     if (!expected.why.isEmpty() && !report.failures.isEmpty())
         report.failures << QStringLiteral("(expected because %1)").arg(expected.why);
+    if (expected.fromRecord && !report.failures.isEmpty())
+        report.failures << QStringLiteral("(outcome from the records: %1 exchanges gave up, %2 timing misses)")
+                               .arg(expected.giveUps).arg(timingMisses);
     result.failures = report.failures;
     cell->closeWindows();
     co_return result;
@@ -173,11 +196,11 @@ Expectation standardExpectation(LineFault fault, int attemptsOfFailingExchange)
     case LineFault::OtherAddress: return {O::Success, 1, {}};
     case LineFault::Exception: return {O::Success, 0, {}};
     case LineFault::Split:
-        return {O::GiveUp, -1,
-                QStringLiteral("a reply in 4-byte chunks 16 ms apart is incomplete at the first look 7 ms after "
-                               "the request, and a reply that completes only during the 1 ms waiting passes still "
-                               "fails its attempt, so every attempt of a 7 ms exchange fails; straggling chunks "
-                               "may make later attempts show the receive-fault box")};
+        return {O::FromRecord, -1,
+                QStringLiteral("a reply in 4-byte chunks 16 ms apart is incomplete at a first look 7 ms after the "
+                               "request, and a reply that completes only during the 1 ms waiting passes still fails "
+                               "its attempt: an attempt succeeds only where the machine's load let the whole reply "
+                               "arrive before the first look, as the records show")};
     case LineFault::Vanish: return {O::GiveUp, 0, {}};
     }
     return {};

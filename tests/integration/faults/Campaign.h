@@ -31,12 +31,21 @@ inline const QString overWindow = QStringLiteral("Communication Over\uFF01");
 
 // The documented outcome of one cell.
 struct Expectation {
-    enum class Outcome { Success, GiveUp, Either };
+    // FromRecord: the fault's timing decides each attempt (a split or late
+    // reply against the look): the outcome is what the line's records say,
+    // and the records must show that every attempt followed the rules.
+    enum class Outcome { Success, GiveUp, Either, FromRecord };
     Outcome outcome = Outcome::Success;
     // "Fail in  reveiving monitor datas ！" boxes; -1: any number. With every reply
     // damaged: the most boxes the documented attempts can bring, one per reply.
     int receiveFaults = 0;
     QString why;           // how a cell that is not obvious follows from the documented waits
+
+    // Filled in once the operation has run: exchanges that gave up, and
+    // whether the outcome was taken from the records (FromRecord, or a
+    // machine too slow for a wait turned a clean reply into a retry).
+    int giveUps = 0;
+    bool fromRecord = false;
 
     bool success() const { return outcome == Outcome::Success; }
     bool givesUp() const { return outcome == Outcome::GiveUp; }
@@ -87,6 +96,10 @@ struct Cell {
 
     LineFault fault;
     DriveOnLine line;
+    // A command line run makes a link of its own: its record is read from
+    // its line trace file (cliTracePath()), without the looks' times.
+    LineRecord cliRecord;
+    QString cliTracePath() const { return scratch.filePath(QStringLiteral("cli.trace")); }
     AppState appState;
     TuningValues tuning;
     std::vector<QPointer<QWidget>> windows;
@@ -123,6 +136,8 @@ struct Operation {
     int maxRequests = 4;
     // Cells run side by side: the operation mostly waits (the EEPROM save).
     bool concurrentCells = false;
+    // The operation is a command line run with a link of its own (Cell::cliRecord).
+    bool ownLink = false;
     // The documented outcome per fault; the standard one when not given.
     std::function<Expectation(LineFault)> expect;
     // Before the fault is armed: load the window, read the data the command needs.

@@ -122,8 +122,19 @@ QCoro::Task<> releasePort(Cell &cell)
     co_return;
 }
 
+// The command line's arguments, with its line trace in the cell's scratch
+// folder: the record of the command line's own link.
+QStringList cliArguments(Cell &cell, QStringList arguments)
+{
+    arguments << QStringLiteral("--trace") << cell.cliTracePath();
+    return arguments;
+}
+
 void takeCliRun(Cell &cell, const CliRun &run)
 {
+    QFile trace(cell.cliTracePath());
+    if (trace.open(QIODevice::ReadOnly))
+        cell.cliRecord = LineRecord::fromTraceFile(trace.readAll());
     cell.seen[QStringLiteral("exit")] = run.exitCode;
     cell.seen[QStringLiteral("out")] = run.out;
     cell.seen[QStringLiteral("err")] = run.err;
@@ -143,6 +154,7 @@ Operation cliRead()
     op.name = QStringLiteral("CLI read");
     op.exchanges = 21;
     op.goodRepliesFirst = 1; // the probe every command starts with
+    op.ownLink = true;
     op.maxRequests = 1 + 21 + 11;
     op.expect = fullReadExpectation;
     op.setup = [](Cell &cell) -> QCoro::Task<> {
@@ -151,7 +163,7 @@ Operation cliRead()
         co_await releasePort(cell);
     };
     op.act = [](Cell &cell) -> QCoro::Task<> {
-        const QStringList arguments {QStringLiteral("read"), QStringLiteral("--port"), cell.line.drive.portPath()};
+        const QStringList arguments = cliArguments(cell, {QStringLiteral("read"), QStringLiteral("--port"), cell.line.drive.portPath()});
         const CliRun run = co_await runCliInProcess(arguments);
         takeCliRun(cell, run);
     };
@@ -190,6 +202,7 @@ Operation cliWrite()
     op.name = QStringLiteral("CLI write");
     op.exchanges = 21;
     op.goodRepliesFirst = 1;
+    op.ownLink = true;
     op.maxRequests = 1 + 21 * 4;
     op.expect = [](LineFault fault) {
         Expectation expected = standardExpectation(fault, 4);
@@ -206,8 +219,8 @@ Operation cliWrite()
         co_await releasePort(cell);
     };
     op.act = [](Cell &cell) -> QCoro::Task<> {
-        const QStringList arguments {QStringLiteral("write"), cell.scratch.filePath(QStringLiteral("set.ktp")),
-                                     QStringLiteral("--port"), cell.line.drive.portPath()};
+        const QStringList arguments = cliArguments(cell, {QStringLiteral("write"), cell.scratch.filePath(QStringLiteral("set.ktp")),
+                                                          QStringLiteral("--port"), cell.line.drive.portPath()});
         const CliRun run = co_await runCliInProcess(arguments);
         takeCliRun(cell, run);
     };

@@ -74,8 +74,10 @@ bool isSaveCommand(int reg, quint16 after)
 }
 
 // Give-up messages of writeRegister in a run of writes: one per write that
-// gave up; with a vanishing port the first write still went through.
-void verifyWriteRun(Cell &cell, CellReport &report, QStringList messages, const QString &first, const QString &last)
+// gave up, as many as the documented attempts bring under each fault (the
+// records decide where a split reply's timing did).
+void verifyWriteRun(Cell &cell, const Expectation &expected, int writeGiveUps, CellReport &report, QStringList messages,
+                    const QString &first, const QString &last)
 {
     if (!first.isEmpty()) {
         report.check(!messages.isEmpty() && messages.takeFirst() == first, QStringLiteral("first message: %1").arg(first));
@@ -83,20 +85,20 @@ void verifyWriteRun(Cell &cell, CellReport &report, QStringList messages, const 
     if (!last.isEmpty()) {
         report.check(!messages.isEmpty() && messages.takeLast() == last, QStringLiteral("last message: %1").arg(last));
     }
+    report.same(messages, repeated(Said::restart, writeGiveUps), QStringLiteral("give-up messages of the writes"));
+    if (expected.fromRecord)
+        return;
     switch (cell.fault) {
     case LineFault::NoReply:
     case LineFault::DamagedAlways:
-        report.same(messages, repeated(Said::restart, 21), QStringLiteral("give-up messages of the writes"));
+        report.same(writeGiveUps, 21, QStringLiteral("writes that gave up"));
         break;
     case LineFault::Vanish:
-        report.same(messages, repeated(Said::restart, 20), QStringLiteral("give-up messages of the writes"));
-        break;
-    case LineFault::Split:
-        // Every write is a 7 ms exchange: each gives up.
-        report.same(messages, repeated(Said::restart, 21), QStringLiteral("give-up messages of the writes"));
+        // The first write still went through.
+        report.same(writeGiveUps, 20, QStringLiteral("writes that gave up"));
         break;
     default:
-        report.same(messages, QStringList(), QStringLiteral("messages between"));
+        report.same(writeGiveUps, 0, QStringLiteral("writes that gave up"));
         break;
     }
 }
@@ -132,9 +134,13 @@ Operation readRam()
             report.same(cell.ownTitles(), QStringList {Said::cableTitle}, QStringLiteral("titles"));
             report.same(cell.line.link.state().linkIdle, true, QStringLiteral("linkIdle"));
             // Rows read before the give-up show the drive's values, the others 0.
-            report.same(gridValue(cell, 0), cell.fault == LineFault::Vanish ? QStringLiteral("1234") : QStringLiteral("0"),
+            const LineRecord &record = cell.line.record;
+            report.same(gridValue(cell, 0), record.succeeded(3, 0) ? QStringLiteral("1234") : QStringLiteral("0"),
                         QStringLiteral("row 0"));
-            report.same(gridValue(cell, 11), QStringLiteral("0"), QStringLiteral("row 11"));
+            report.same(gridValue(cell, 11), record.succeeded(3, 79) ? QStringLiteral("40000") : QStringLiteral("0"),
+                        QStringLiteral("row 11"));
+            if (!expected.fromRecord)
+                report.same(record.succeeded(3, 0), cell.fault == LineFault::Vanish, QStringLiteral("row 0 read before the give-up"));
         }
     };
     return op;
@@ -170,7 +176,7 @@ Operation writeRam()
         const DriveModel &model = cell.line.drive.model();
         report.check(w->isEnabled(), QStringLiteral("window enabled again"));
         report.same(label(cell), QStringLiteral("Read/Write"), QStringLiteral("Label1"));
-        verifyWriteRun(cell, report, cell.ownMessages(), writeNotice, writeDone);
+        verifyWriteRun(cell, expected, expected.giveUps, report, cell.ownMessages(), writeNotice, writeDone);
         if (expected.success()) {
             report.same(model.ram(0), quint16(1234), QStringLiteral("register 0"));
             report.same(model.ram(79), quint16(2000), QStringLiteral("register 79"));
@@ -239,9 +245,10 @@ Operation resetDriver()
         case LineFault::DamagedAlways: return Expectation {O::GiveUp, 21 * 4 + 12, {}};
         case LineFault::Late: return Expectation {O::Success, 0, {}};
         case LineFault::Split:
-            return Expectation {O::GiveUp, -1,
-                                QStringLiteral("each default is a 7 ms write and gives up, while the EEPROM save's "
-                                               "1007 ms wait lets the split echo complete: no success message")};
+            return Expectation {O::FromRecord, -1,
+                                QStringLiteral("each default is a 7 ms write that gives up unless the load let its split "
+                                               "echo arrive whole before the first look, while the EEPROM save's 1007 ms "
+                                               "wait lets the split echo complete: a write that gave up means no success message")};
         default: return standardExpectation(fault, 4);
         }
     };
@@ -271,8 +278,11 @@ Operation resetDriver()
             return;
         }
         // The save is abandoned too unless its long wait outlasts the fault.
-        const bool saveAbandoned = cell.fault != LineFault::Split;
-        verifyWriteRun(cell, report, cell.ownMessages(), QString(), saveAbandoned ? Said::cable : QString());
+        const bool saveAbandoned = cell.line.record.gaveUp(6, 12);
+        if (!expected.fromRecord)
+            report.same(saveAbandoned, cell.fault != LineFault::Split, QStringLiteral("EEPROM save abandoned"));
+        verifyWriteRun(cell, expected, expected.giveUps - (saveAbandoned ? 1 : 0), report, cell.ownMessages(), QString(),
+                       saveAbandoned ? Said::cable : QString());
         report.check(!cell.ownMessages().contains(resetDone), QStringLiteral("no success message"));
     };
     return op;

@@ -107,8 +107,11 @@ Operation currentLoopLoad()
         verifyOneGiveUp(cell, report, Said::cable, Said::cableTitle);
         verifyCurrentLoopFailed(cell, report);
         report.same(cell.line.status.text(), Said::busy, QStringLiteral("status panel"));
-        // Kp was read before the port went away.
-        report.same(box(w, 0), cell.fault == LineFault::Vanish ? QStringLiteral("1234") : QString(), QStringLiteral("Text1(0)"));
+        // Kp was read before the give-up (with a vanishing port, always).
+        const bool kpRead = cell.line.record.succeeded(3, 0);
+        report.same(box(w, 0), kpRead ? QStringLiteral("1234") : QString(), QStringLiteral("Text1(0)"));
+        if (!expected.fromRecord)
+            report.same(kpRead, cell.fault == LineFault::Vanish, QStringLiteral("Kp read before the give-up"));
         report.same(box(w, 1), QString(), QStringLiteral("Text1(1)"));
     };
     return op;
@@ -226,10 +229,25 @@ Operation currentLoopAuto()
             return;
         }
         // Auto goes on after each failed transaction; the close then fails with the window's own message.
-        const QStringList failedRun {Said::restart, autoNotice, Said::restart, Said::restart, Said::cable};
-        report.same(cell.ownMessages(), cell.fault == LineFault::Vanish ? failedRun.mid(1) : failedRun, QStringLiteral("messages"));
+        const LineRecord &record = cell.line.record;
+        QStringList failedRun;
+        if (record.gaveUp(6, 97))
+            failedRun << Said::restart;
+        failedRun << autoNotice;
+        if (record.gaveUp(3, 0))
+            failedRun << Said::restart;
+        if (record.gaveUp(3, 1))
+            failedRun << Said::restart;
+        if (record.gaveUp(6, 2))
+            failedRun << Said::cable;
+        report.same(cell.ownMessages(), failedRun, QStringLiteral("messages"));
+        if (!expected.fromRecord) {
+            // With a vanishing port the first write went through; the rest gave up.
+            report.same(int(failedRun.size()), cell.fault == LineFault::Vanish ? 4 : 5, QStringLiteral("messages of the failed run"));
+        }
         // A failed read leaves the gains as they were.
-        report.same(box(w, 0), QStringLiteral("1234"), QStringLiteral("Text1(0)"));
+        report.same(box(w, 0), record.succeeded(3, 0) ? QString::number(cell.line.drive.model().ram(0)) : QStringLiteral("1234"),
+                    QStringLiteral("Text1(0)"));
     };
     return op;
 }
@@ -241,8 +259,9 @@ Operation currentLoopClose()
     op.maxRequests = 12;
     op.expect = [](LineFault fault) {
         if (fault == LineFault::Split)
-            return Expectation {O::GiveUp, -1, QStringLiteral("the register-2 write waits only the short 1 ms wait (at least the "
-                                                              "reply's wire time): the split echo is late at every attempt")};
+            return Expectation {O::FromRecord, -1,
+                                QStringLiteral("the register-2 write waits only the short 1 ms wait (at least the reply's wire "
+                                               "time): the split echo is late at every attempt the load did not delay past it")};
         return twelveAttempts(fault);
     };
     op.setup = [](Cell &cell) -> QCoro::Task<> {
@@ -348,7 +367,7 @@ Operation systemConfigLoad()
         verifySystemConfigFailed(cell, report);
         report.same(cell.line.status.text(), Said::busy, QStringLiteral("status panel"));
         // Controls read before the failure show the drive, the others their design state.
-        report.same(peak, cell.fault == LineFault::Vanish ? QStringLiteral("8.20") : QStringLiteral("3"), QStringLiteral("Text1(9)"));
+        report.same(peak, cell.line.record.succeeded(3, 31) ? QStringLiteral("8.20") : QStringLiteral("3"), QStringLiteral("Text1(9)"));
         report.same(control<QLineEdit>(w, "Text1(8)")->text(), QStringLiteral("8"), QStringLiteral("Text1(8)"));
         report.same(control<QCheckBox>(w, "Check2(2)")->text(), QStringLiteral("Low-active ENA"), QStringLiteral("Check2(2)"));
     };
@@ -576,7 +595,8 @@ Operation errorTraceLoad()
     op.maxRequests = 5;
     op.expect = [](LineFault fault) {
         if (fault == LineFault::Split)
-            return Expectation {O::GiveUp, -1, QStringLiteral("the 25-byte reply in 4-byte chunks takes 96 ms, far past the 11 ms wait")};
+            return Expectation {O::FromRecord, -1,
+                                QStringLiteral("the 25-byte reply in 4-byte chunks takes 96 ms, far past the 11 ms wait")};
         return fiveAttempts(fault);
     };
     op.setup = [](Cell &cell) -> QCoro::Task<> {
@@ -611,8 +631,9 @@ Operation errorTraceClearAll()
         case LineFault::Late:
             return Expectation {O::Success, 0, QStringLiteral("10 ms late is inside the clear's 10 + 120 ms wait")};
         case LineFault::Split:
-            return Expectation {O::GiveUp, -1, QStringLiteral("the clear waits 130 ms, so its split echo completes; the "
-                                                              "reading after it waits 11 ms for a 25-byte reply that takes 96 ms and gives up")};
+            return Expectation {O::FromRecord, -1,
+                                QStringLiteral("the clear waits 130 ms, so its split echo completes; the reading after it "
+                                               "waits 11 ms for a 25-byte reply that takes 96 ms and gives up")};
         default: return fiveAttempts(fault);
         }
     };
@@ -634,7 +655,9 @@ Operation errorTraceClearAll()
             return;
         }
         verifyOneGiveUp(cell, report, Said::restart, Said::restartTitle);
-        const bool clearedThenReadFailed = cell.fault == LineFault::Split || cell.fault == LineFault::Vanish;
+        const bool clearedThenReadFailed = cell.line.record.succeeded(6, 16);
+        if (!expected.fromRecord)
+            report.same(clearedThenReadFailed, cell.fault == LineFault::Vanish, QStringLiteral("cleared before the give-up"));
         if (clearedThenReadFailed) {
             // The clear went through; the reading after it failed like a load.
             report.same(model.ram(16), quint16(0), QStringLiteral("register 16"));

@@ -29,6 +29,7 @@ private slots:
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         m_window = std::make_unique<ParameterWindow>(m_line->link, m_appState, m_line->messages, m_dialogs);
         m_line->messages.shown.clear();
+        m_line->clearRecords();
     }
     void cleanup()
     {
@@ -45,7 +46,7 @@ private slots:
         QCOMPARE(cell(2), QStringLiteral("0.12"));
         QCOMPARE(cell(11), QStringLiteral("40000"));
         QCOMPARE(cell(0), QStringLiteral("1000"));
-        QCOMPARE(m_line->messages.texts(), QStringList {QStringLiteral("Read finish successfully!")});
+        QCOMPARE(m_line->messages.textsBesideReceiveFaults(), QStringList {QStringLiteral("Read finish successfully!")});
 
         model.setRam(31, 1030);
         QCoro::waitFor(m_window->readRam());
@@ -54,7 +55,10 @@ private slots:
         QCOMPARE(model.ram(31), quint16(1034));
         QCOMPARE(model.ram(79), quint16(40000));
         QCOMPARE(m_line->messages.texts().last(), QStringLiteral("Write drive finish!"));
-        QCOMPARE(m_line->messages.shown.size(), 4);
+        QCOMPARE(m_line->messages.textsBesideReceiveFaults().size(), 4);
+        // Two reads and a write of 21 registers each.
+        const QStringList unaccounted = m_line->unaccounted(3 * 21);
+        QVERIFY2(unaccounted.isEmpty(), qPrintable(unaccounted.join(QLatin1Char('\n'))));
     }
 
     void resetDriverRestoresTheDefaults()
@@ -63,7 +67,9 @@ private slots:
         for (const ParameterInfo &parameter : parameterSet())
             model.setRam(parameter.reg, 7);
         QCoro::waitFor(m_window->resetDriver());
-        QCOMPARE(m_line->messages.texts(), QStringList {QStringLiteral("Reset finish successfully!")});
+        QCOMPARE(m_line->messages.textsBesideReceiveFaults(), QStringList {QStringLiteral("Reset finish successfully!")});
+        const QStringList unaccounted = m_line->unaccounted(21 + 1);
+        QVERIFY2(unaccounted.isEmpty(), qPrintable(unaccounted.join(QLatin1Char('\n'))));
         for (const ParameterInfo &parameter : parameterSet()) {
             const quint16 expected = *parameter.registerWord(parameter.defaultValue);
             QCOMPARE(model.ram(parameter.reg), expected);

@@ -1,3 +1,4 @@
+#include "LineRecord.h"
 #include "RecordingMessages.h"
 
 #include "SimulatedDrive.h"
@@ -24,6 +25,7 @@ struct RealShell {
     explicit RealShell(const QString &device)
     {
         ports.setDevice(1, device);
+        link.setTrace(&record);
         window.show();
     }
 
@@ -34,6 +36,7 @@ struct RealShell {
     PortMap ports;
     QtSerialPort *port = new QtSerialPort; // owned by the main window
     DriveLink link {*port, clock, messages, status};
+    LineRecord record;
     MainWindow window {link, appState, status, messages, ports};
 
     QAction *button(int n) const { return window.findChild<QAction *>(QStringLiteral("Button(%1)").arg(n)); }
@@ -48,10 +51,43 @@ struct RealShell {
         return true;
     }
 
+    // As a user does: Com Config is on the screen before its Open is clicked.
     void clickOpen()
     {
         button(1)->trigger();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCoreApplication::processEvents();
         comConfig()->findChild<QPushButton *>(QStringLiteral("openPort"))->click();
+    }
+
+    // Opens the port until a probe finds the drive. The probe makes one
+    // attempt without a reply wait; on a busy machine the drive's reply can
+    // come after its last look, and then "Com Not found!" is the documented
+    // outcome: only a miss the records show may be tried again.
+    bool openUntilFound(const SimulatedDrive &drive, QString *why)
+    {
+        for (int round = 0; round < 5; ++round) {
+            messages.shown.clear();
+            record.clear();
+            const int before = int(drive.records().size());
+            clickOpen();
+            if (!QTest::qWaitFor([this] { return !comConfig()->isBusy(); }, 5000)) {
+                *why = QStringLiteral("the probe did not end");
+                return false;
+            }
+            if (port->isOpen())
+                return true;
+            const QList<ReplyRecord> replies = drive.records().mid(before);
+            const bool missed = messages.texts() == QStringList {notFound} && record.timingMisses(replies) == 1
+                && record.brokenRules(replies).isEmpty();
+            if (!missed) {
+                *why = QStringLiteral("no drive found, and the records show no timing miss: %1")
+                           .arg(messages.texts().join(u'|'));
+                return false;
+            }
+        }
+        *why = QStringLiteral("every probe missed its reply");
+        return false;
     }
 };
 } // namespace
@@ -74,6 +110,7 @@ void ShellOnPtyTest::init()
 {
     m_drive = std::make_unique<SimulatedDrive>();
     QVERIFY2(m_drive->start(), qPrintable(m_drive->errorText()));
+    m_drive->setRecording(true);
 }
 
 void ShellOnPtyTest::cleanup()
@@ -84,13 +121,13 @@ void ShellOnPtyTest::cleanup()
 void ShellOnPtyTest::probeFindsTheSimulatedDrive()
 {
     RealShell shell(m_drive->portPath());
-    shell.clickOpen();
-    QTRY_VERIFY_WITH_TIMEOUT(!shell.comConfig()->isBusy(), 5000);
+    QString why;
+    QVERIFY2(shell.openUntilFound(*m_drive, &why), qPrintable(why));
 
     QVERIFY2(shell.messages.shown.isEmpty(), qPrintable(shell.messages.texts().join(u'|')));
     QVERIFY(shell.port->isOpen());
     QCOMPARE(shell.link.state().baudKilo, qint16(38));
-    QCOMPARE(m_drive->slave().requestsAnswered(), 1);
+    QCOMPARE(shell.record.requests(), 1); // the probe that found the drive: one request
     QVERIFY(shell.driveButtonsEnabled(true));
     QVERIFY(!shell.comConfig()->isVisible());
 
@@ -127,8 +164,8 @@ void ShellOnPtyTest::missingDeviceGivesTheMessage()
 void ShellOnPtyTest::pulledAdapterDisablesTheDriveButtons()
 {
     RealShell shell(m_drive->portPath());
-    shell.clickOpen();
-    QTRY_VERIFY_WITH_TIMEOUT(!shell.comConfig()->isBusy(), 5000);
+    QString why;
+    QVERIFY2(shell.openUntilFound(*m_drive, &why), qPrintable(why));
     QVERIFY(shell.driveButtonsEnabled(true));
 
     m_drive->vanish();

@@ -51,7 +51,7 @@ private slots:
         QPointer<SystemConfigWindow> window = new SystemConfigWindow(line.link, appState, line.status, line.messages);
         window->show();
         QVERIFY(runUntil([&] { return !window->loading(); }));
-        QCOMPARE(line.messages.shown.size(), 0);
+        QCOMPARE(line.messages.textsBesideReceiveFaults(), QStringList());
         QCOMPARE(window->findChild<QLineEdit *>(QStringLiteral("Text1(9)"))->text(), QStringLiteral("8.20"));
         QCOMPARE(window->findChild<QLineEdit *>(QStringLiteral("Text2(3)"))->text(), QStringLiteral("4200"));
         QCOMPARE(window->findChild<QSlider *>(QStringLiteral("Slider1(0)"))->value(), 4200);
@@ -68,7 +68,10 @@ private slots:
         QCOMPARE(drive.ram(150), quint16(1));
         QCOMPARE(drive.ram(24), quint16(1000));
         QVERIFY(drive.pulser().running());
-        QCOMPARE(line.messages.shown.size(), 0);
+        QCOMPARE(line.messages.textsBesideReceiveFaults(), QStringList());
+        // The load's 18 reads, the slider, the switch and Start's seven writes.
+        const QStringList unaccounted = line.unaccounted(18 + 1 + 1 + 7);
+        QVERIFY2(unaccounted.isEmpty(), qPrintable(unaccounted.join(QLatin1Char('\n'))));
         delete window;
     }
 };
