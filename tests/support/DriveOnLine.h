@@ -55,10 +55,13 @@ struct DriveOnLine {
     QStringList unaccounted(int documentedRequests) const
     {
         QStringList problems = brokenRules();
-        const int requests = LineRecord::requestsFramed(drive.records());
+        const int requests = record.requests();
         if (requests != documentedRequests + timingMisses())
-            problems << QStringLiteral("%1 requests: %2 documented and %3 retries of timing misses")
+            problems << QStringLiteral("%1 requests sent: %2 documented and %3 retries of timing misses")
                             .arg(requests).arg(documentedRequests).arg(timingMisses());
+        const int framed = LineRecord::requestsFramed(drive.records());
+        if (framed > requests)
+            problems << QStringLiteral("the drive answered %1 requests, %2 were sent").arg(framed).arg(requests);
         if (messages.receiveFaults() > record.receiveFaultsPossible())
             problems << QStringLiteral("%1 receive-fault boxes for %2 damaged replies")
                             .arg(messages.receiveFaults()).arg(record.receiveFaultsPossible());

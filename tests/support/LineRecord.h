@@ -32,6 +32,15 @@ public:
         bool succeeded() const { return report && report->outcome == AttemptReport::Outcome::Clean; }
         // The first look saw the whole reply (and not more).
         bool wholeAtFirstLook() const { return !looks.isEmpty() && looks.first().bytesWaiting == bytesAwaited; }
+        // Some look found the reply complete (or more bytes than awaited).
+        bool completeAtSomeLook() const
+        {
+            for (const Look &look : looks) {
+                if (look.bytesWaiting >= bytesAwaited)
+                    return true;
+            }
+            return false;
+        }
         quint8 function() const { return request.size() > 1 ? quint8(request[1]) : 0; }
         int reg() const { return request.size() > 3 ? quint8(request[2]) << 8 | quint8(request[3]) : -1; }
     };

@@ -274,10 +274,13 @@ private slots:
         const QString failure = line.start();
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         for (int round = 0; round < 60; ++round) {
+            line.clearRecords();
             line.drive.slave().faults().enqueue(Fault::delay(10));
             const DriveProbe::Outcome outcome = QCoro::waitFor(DriveProbe::probe(line.link));
             QVERIFY2(line.port.isOpen(), qPrintable(QStringLiteral("round %1: %2").arg(round).arg(line.port.errorText())));
-            QVERIFY(outcome.found);
+            // A drive is found unless no look of the probe saw its whole reply (a busy machine can delay it past them).
+            QCOMPARE(line.record.attempts().size(), 1);
+            QCOMPARE(outcome.found, line.record.attempts().first().completeAtSomeLook());
         }
     }
 
