@@ -70,6 +70,10 @@ DriveModel::WriteEffect DriveModel::writeRegister(int reg, quint16 value)
     }
     if (m_currentLoop.handleWrite(*this, reg, value))
         return WriteEffect::Stored;
+    for (const auto &[clamped, maximum] : std::as_const(m_clamps)) {
+        if (clamped == reg)
+            value = qMin(value, maximum);
+    }
     m_ram[reg] = value;
     m_pulser.registerWritten(reg, value);
     return WriteEffect::Stored;

@@ -7,6 +7,8 @@
 #include <QVector>
 #include <QtGlobal>
 
+#include <utility>
+
 // The drive's register file: the working parameters in RAM and their
 // persistent copy in EEPROM, 16-bit registers at addresses 0 to 1023.
 // A plain class so tests can look straight into both copies.
@@ -35,6 +37,11 @@ public:
     // A function-6 write as the drive carries it out, commands included.
     WriteEffect writeRegister(int reg, quint16 value);
 
+    // A drive that limits a register on its own: writes from the line above
+    // `maximum` are echoed as sent but stored as `maximum`, so only a
+    // read-back shows that the drive holds another value than was sent.
+    void clampWrites(int reg, quint16 maximum) { m_clamps.append({reg, maximum}); }
+
     void saveToEeprom();
     void clearFaultHistory();
     // Fills the fault history with the given records (the most recent first),
@@ -52,4 +59,5 @@ private:
     QVector<quint16> m_eeprom;
     CurrentLoopModel m_currentLoop;
     InternalPulser m_pulser;
+    QList<std::pair<int, quint16>> m_clamps;
 };

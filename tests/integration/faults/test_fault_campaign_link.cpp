@@ -142,6 +142,23 @@ void takeCliRun(Cell &cell, const CliRun &run)
     cell.seenReceiveFaults = int(run.err.count((Said::receiveFaultTitle + QStringLiteral(": ") + Said::receiveFault).toUtf8()));
 }
 
+// Every command starts with the probe: one attempt without a reply wait. On a
+// busy machine its reply can come after its last look, and then "no drive"
+// (exit 3) is the documented outcome; the records must show that miss.
+bool cliProbeMissed(Cell &cell, CellReport &report)
+{
+    if (cell.seen.value(QStringLiteral("exit")).toInt() != 3)
+        return false;
+    const QList<LineRecord::Attempt> &attempts = cell.cliRecord.attempts();
+    const bool missed = !attempts.isEmpty() && !attempts.first().succeeded()
+        && cell.cliRecord.timingMisses(cell.line.drive.records()) >= 1;
+    report.check(missed, QStringLiteral("no drive found, and the records show no timing miss of the probe"));
+    report.check(cell.seen.value(QStringLiteral("err")).toByteArray().contains("Com Not found! Please confirm connection and reconnect!"),
+                 QStringLiteral("the probe's message"));
+    report.same(cell.seen.value(QStringLiteral("out")).toByteArray(), QByteArray(), QStringLiteral("output"));
+    return true;
+}
+
 // The full read's budget of 11 retries is shared by its 21 exchanges.
 Expectation fullReadExpectation(LineFault fault)
 {
@@ -168,6 +185,8 @@ Operation cliRead()
         takeCliRun(cell, run);
     };
     op.verify = [](Cell &cell, const Expectation &expected, CellReport &report) {
+        if (cliProbeMissed(cell, report))
+            return;
         const QByteArray out = cell.seen.value(QStringLiteral("out")).toByteArray();
         const QByteArray err = cell.seen.value(QStringLiteral("err")).toByteArray();
         if (expected.success()) {
@@ -233,6 +252,8 @@ Operation cliWrite()
         return false;
     };
     op.verify = [](Cell &cell, const Expectation &expected, CellReport &report) {
+        if (cliProbeMissed(cell, report))
+            return;
         const QByteArray out = cell.seen.value(QStringLiteral("out")).toByteArray();
         const QByteArray err = cell.seen.value(QStringLiteral("err")).toByteArray();
         const DriveModel &model = cell.line.drive.model();

@@ -125,6 +125,17 @@ private slots:
         QCOMPARE(bench.model.eeprom(31), quint16(1024));
     }
 
+    void aClampingDriveEchoesWhatWasSentAndKeepsItsLimit()
+    {
+        Bench bench;
+        bench.model.clampWrites(31, 8000);
+        const QByteArray write = QByteArray::fromHex("0106001f20cd6059"); // 31 <- 8397
+        QCOMPARE(bench.answer(write).bytes(), write);
+        QCOMPARE(bench.model.ram(31), quint16(8000));
+        bench.answer(QByteArray::fromHex("0106001f0400bacc")); // 31 <- 1024, under the limit
+        QCOMPARE(bench.model.ram(31), quint16(1024));
+    }
+
     void eepromSaveAndPowerCycle()
     {
         Bench bench;
