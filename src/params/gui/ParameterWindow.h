@@ -7,6 +7,7 @@
 #include <QWidget>
 
 struct AppState;
+class ActivityGate;
 class DriveLink;
 class FileDialogs;
 class Messages;
@@ -19,8 +20,8 @@ class QToolBar;
 
 // Form5, the parameter window: shows the 21 drive parameters in a read-only
 // grid and reads, writes, stores in EEPROM, resets, saves and opens the whole
-// set. While an operation runs the window is disabled and a close waits until
-// the operation has ended.
+// set. One operation at a time: while it runs the window is disabled, a second
+// command is refused and a close waits until the operation has ended.
 class ParameterWindow : public QWidget {
     Q_OBJECT
 public:
@@ -32,7 +33,11 @@ public:
     bool dataLoaded() const { return m_dataLoaded; }
     int retryCount() const { return m_retryCount; }
     int openCount() const { return m_openCount; }
-    bool isBusy() const { return m_busy; }
+    bool isBusy() const;
+    ActivityGate *gate() const { return m_gate; }
+
+    // The window's actions, as its gate knows them.
+    enum Action { ReadRam, WriteRam, WriteEeprom, ResetDriver, OpenFile, SaveFile };
     const QStringList &paramName() const { return m_paramName; }
     const ParameterValues &paramValue() const { return m_paramValue; }
     // Toolbar1 buttons 1-4: "Read From Disk", "Save To Disk", "Save To EEprom", "Exit".
@@ -60,8 +65,9 @@ private:
     void clearGrid();
     void applyColumnWidths();
     void setLabelText(const QString &text);
-    void beginOperation();
-    void endOperation();
+    void declareActions();
+    void disableWhileRunning();
+    void enableAgain();
     void closeWindow();
     QCoro::Task<> openParameterFile();
     QCoro::Task<> saveParameterFile();
@@ -82,6 +88,5 @@ private:
     bool m_dataLoaded = false;
     int m_retryCount = 0;
     int m_openCount = 0;
-    bool m_busy = false;
-    bool m_closePending = false;
+    ActivityGate *m_gate = nullptr;
 };

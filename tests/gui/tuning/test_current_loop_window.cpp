@@ -293,7 +293,9 @@ private slots:
         QVERIFY(rig.plot()->stepResponse().isEmpty());
     }
 
-    void gainEntryAndAutoAreIgnoredDuringStart()
+    // A gain entered while Start runs is written once Start has ended, so the
+    // box and the drive agree; Auto is refused (disabled) meanwhile.
+    void gainEnteredDuringStartIsWrittenAfterItAndAutoIsRefused()
     {
         Rig rig;
         rig.setText(2, QStringLiteral("1"));
@@ -301,14 +303,37 @@ private slots:
         rig.clock.advance(100); // the step command runs: Kp, Ki and the test current are taken
         rig.setText(1, QStringLiteral("300"));
         typeKey(rig.box(1), Qt::Key_Return, QStringLiteral("\r"));
+        QVERIFY(!rig.button("Command2")->isEnabled());
         rig.button("Command2")->click();
         typeKey(rig.box(2), Qt::Key_2, QStringLiteral("2")); // typing still works
         QVERIFY(!rig.link.state().linkIdle);
         QVERIFY(rig.settle());
         QCOMPARE(rig.text(2), QStringLiteral("12"));
-        QCOMPARE(rig.requests().size(), 2 + 5);
-        QCOMPARE(rig.model().ram(1), quint16(200));
+        const auto requests = rig.requests();
+        QCOMPARE(requests.size(), 2 + 5 + 1);
+        QCOMPARE(requests.last(), Rig::write(1, 300));
+        QCOMPARE(rig.model().ram(1), quint16(300));
+        QCOMPARE(rig.text(1), QStringLiteral("300"));
         QVERIFY(rig.messages.shown.isEmpty());
+        QCOMPARE(rig.status.text(), over);
+        QVERIFY(rig.link.state().linkIdle);
+    }
+
+    // Start is refused while the drive tunes itself: the gains it chooses are
+    // not overwritten, and Auto reads back what the drive chose.
+    void startDuringAutoIsRefused()
+    {
+        Rig rig;
+        const int before = rig.requests().size();
+        rig.button("Command2")->click();
+        rig.clock.advance(3); // Auto's write of register 97 is on the line
+        QVERIFY(!rig.button("Command1")->isEnabled());
+        rig.button("Command1")->click();
+        QVERIFY(rig.settle());
+        QCOMPARE(rig.requests().mid(before),
+                 (QList<Rig::Request> {Rig::write(97, 1), Rig::read(0, 1), Rig::read(1, 1), Rig::write(2, 0)}));
+        QCOMPARE(rig.values.currentKp, float(rig.model().ram(0)));
+        QVERIFY(!rig.window->isVisible());
     }
 
     void startClickedDuringAGainWriteQueuesBehindIt()
