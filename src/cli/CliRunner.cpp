@@ -22,7 +22,13 @@ bool CliRunner::isAvailable(CliCommand)
 
 QCoro::Task<int> CliRunner::run()
 {
-    const ExitCode code = co_await runCommand();
+    ExitCode code = co_await runCommand();
+    // A result that did not arrive is a failure even when the drive's part went well.
+    if (m_out.failed()) {
+        m_console.message(QStringLiteral("tunevo-cli: the result could not be written to %1").arg(m_out.failure()));
+        if (code == ExitCode::Ok)
+            code = ExitCode::Failure;
+    }
     co_return exitStatus(code);
 }
 
@@ -33,18 +39,21 @@ QCoro::Task<ExitCode> CliRunner::runCommand()
         m_console.message(QStringLiteral("tunevo-cli: %1 is not available in this build").arg(commandName(command)));
         co_return ExitCode::Usage;
     }
-    if (const ExitCode traced = m_session.startTrace(m_request.tracePath); traced != ExitCode::Ok)
-        co_return traced;
-
-    // A file to write is checked whole before the drive is touched.
+    // Everything that can be checked is, before the trace file is created:
+    // a command line refused for its file or its port can be run again as
+    // it stands once that is mended. A file to write is checked whole.
     ParameterFileContent content;
     if (command == CliCommand::Write) {
         if (const ExitCode checked = ParameterCommands::checkFile(m_request.inputPath, m_console, &content);
             checked != ExitCode::Ok)
             co_return checked;
     }
+    if (const ExitCode resolved = m_session.resolve(m_request.port); resolved != ExitCode::Ok)
+        co_return resolved;
+    if (const ExitCode traced = m_session.startTrace(m_request.tracePath); traced != ExitCode::Ok)
+        co_return traced;
 
-    if (const ExitCode connected = co_await m_session.connect(m_request.port); connected != ExitCode::Ok)
+    if (const ExitCode connected = co_await m_session.connect(); connected != ExitCode::Ok)
         co_return connected;
 
     switch (command) {

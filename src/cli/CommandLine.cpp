@@ -243,6 +243,8 @@ CliRequest parseCommandLine(const QStringList &arguments)
     request.verify = given.contains(QStringLiteral("verify"));
     request.clear = given.contains(QStringLiteral("clear"));
     request.csvPath = given.value(QStringLiteral("csv"));
+    if (request.json && request.outputPath == QLatin1String("-"))
+        return refuse(request, ExitCode::Usage, QStringLiteral("-o - and --json both print to standard output; give one"));
 
     switch (command) {
     case CliCommand::Write:

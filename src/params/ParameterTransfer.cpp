@@ -55,23 +55,35 @@ QCoro::Task<ParameterTransfer::ReadOutcome> ParameterTransfer::readAllParameters
 
 QCoro::Task<bool> ParameterTransfer::writeAllParameters(ParameterValues values)
 {
-    bool allWritten = true;
-    for (int row = 0; row < parameterCount; ++row) {
-        const ParameterInfo &parameter = parameterSet()[row];
-        const TransactionResult result
-            = co_await m_link.writeRegister(driveAddress, float(parameter.reg), parameter.registerValue(values[row]));
-        if (!result.ok)
-            allWritten = false;
-        reportProgress(row + 1);
-        if (row + 1 < parameterCount)
-            co_await m_link.waitMs(pauseBetweenWritesMs);
-    }
-    co_return allWritten;
+    const WriteOutcome outcome = co_await writeParameters(values);
+    co_return outcome.allWritten();
 }
 
 QCoro::Task<bool> ParameterTransfer::writeDefaults()
 {
     co_return co_await writeAllParameters(parameterDefaults());
+}
+
+QCoro::Task<ParameterTransfer::WriteOutcome> ParameterTransfer::writeParameters(ParameterValues values)
+{
+    WriteOutcome outcome;
+    for (int row = 0; row < parameterCount; ++row) {
+        const ParameterInfo &parameter = parameterSet()[row];
+        const TransactionResult result
+            = co_await m_link.writeRegister(driveAddress, float(parameter.reg), parameter.registerValue(values[row]));
+        if (!result.ok)
+            outcome.rowsNotTaken << row;
+        reportProgress(row + 1);
+        if (row + 1 < parameterCount)
+            co_await m_link.waitMs(pauseBetweenWritesMs);
+    }
+    co_return outcome;
+}
+
+QCoro::Task<ParameterTransfer::WriteOutcome> ParameterTransfer::writeDefaultParameters()
+{
+    const ParameterValues defaults = parameterDefaults();
+    co_return co_await writeParameters(defaults);
 }
 
 QCoro::Task<ParameterTransfer::EepromOutcome> ParameterTransfer::saveToEeprom()

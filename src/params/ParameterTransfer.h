@@ -20,6 +20,10 @@ public:
         bool abandoned = false;
         int retryCount = 0;      // failed transactions the read spent
     };
+    struct WriteOutcome {
+        QList<int> rowsNotTaken; // rows whose write gave up, in parameterSet order
+        bool allWritten() const { return rowsNotTaken.isEmpty(); }
+    };
     struct EepromOutcome {
         bool abandoned = false;
         int retryCount = 0;
@@ -41,6 +45,9 @@ public:
     // register must be refused before (rowsThatDoNotFit).
     QCoro::Task<bool> writeAllParameters(ParameterValues values);
     QCoro::Task<bool> writeDefaults();
+    // The same, naming the rows the drive did not take.
+    QCoro::Task<WriteOutcome> writeParameters(ParameterValues values);
+    QCoro::Task<WriteOutcome> writeDefaultParameters();
 
     // Writes 1 to register 12, which makes the drive copy its RAM parameters
     // to EEPROM; up to 12 attempts of at least 1.5 s each.

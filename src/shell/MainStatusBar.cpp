@@ -2,6 +2,7 @@
 
 #include "link/StatusText.h"
 #include "params/RamChanges.h"
+#include "shell/EepromReminderText.h"
 #include "shell/MakerInfo.h"
 #include "shell/ShellTexts.h"
 
@@ -69,9 +70,7 @@ void MainStatusBar::followRamChanges(RamChanges &changes)
         insertWidget(2, m_eepromPanel);
     }
     const auto show = [this, &changes] {
-        const QString tip = tr("Written to the drive's RAM and not stored in its EEPROM (lost at power-off): %1. "
-                               "Write EEprom in the parameter window stores them.")
-                                .arg(changes.names().join(QStringLiteral(", ")));
+        const QString tip = eepromReminderText(changes);
         m_eepromPanel->setToolTip(changes.pending() ? tip : QString());
         m_eepromPanel->setAccessibleDescription(changes.pending() ? tip : QString());
         m_eepromPanel->setVisible(changes.pending());

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QTextDocument>
 
 namespace {
 const QString notFoundText = QStringLiteral("Com Not found! Please confirm connection and reconnect!");
@@ -34,6 +35,12 @@ int leadingNumber(const QString &text)
         value = value * 10 + c.digitValue();
     }
     return value;
+}
+
+// A tooltip shows rich text whenever its text looks like markup; this one shows it as written.
+QString plainToolTip(const QString &text)
+{
+    return text.isEmpty() ? text : Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
 }
 
 } // namespace
@@ -75,12 +82,15 @@ ComConfigWindow::ComConfigWindow(DriveLink &link, Messages &messages, const Port
     m_device->setObjectName(QStringLiteral("portDevice"));
     m_device->setGeometry(twipsRect(2820, 540, 1560, 330));
     m_device->setAccessibleName(tr("Device of the serial port"));
+    m_device->setTextFormat(Qt::PlainText);
 
     // What the system knows of the device: adapter, serial number, stable name.
     m_details = new QLabel(frame);
     m_details->setObjectName(QStringLiteral("portDetails"));
     m_details->setGeometry(twipsRect(240, 900, 4140, 240));
     m_details->setWordWrap(false);
+    // The adapter names itself (maker, description, serial number): its words are shown, never interpreted.
+    m_details->setTextFormat(Qt::PlainText);
     QFont small = m_details->font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
     m_details->setFont(small);
@@ -168,7 +178,7 @@ void ComConfigWindow::showDevice()
     const QStringList details = describePortDevice(device);
     m_device->setAccessibleDescription(details.isEmpty() ? shown : details.join(QStringLiteral("; ")));
     m_details->setText(details.mid(1).join(QStringLiteral("; ")));
-    m_details->setToolTip(details.join(u'\n'));
+    m_details->setToolTip(plainToolTip(details.join(u'\n')));
 }
 
 void ComConfigWindow::showPortClosed()

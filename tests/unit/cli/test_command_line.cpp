@@ -35,6 +35,8 @@ private slots:
         QTest::newRow("probe") << QStringList{sim, "probe"} << Run << 0 << "probe" << "";
         QTest::newRow("global option after the command") << QStringList{"probe", "--port", "/dev/ttyUSB0"} << Run << 0 << "probe" << "";
         QTest::newRow("read with file and json") << QStringList{"--port=/dev/ttyS0", "read", "-o", "a.ktp", "--json"} << Run << 0 << "read" << "";
+        QTest::newRow("read to standard output") << QStringList{sim, "read", "-o", "-"} << Run << 0 << "read" << "";
+        QTest::newRow("json and -o - on standard output") << QStringList{sim, "read", "-o", "-", "--json"} << Refuse << 2 << "read" << "both print to standard output";
         QTest::newRow("write all options") << QStringList{sim, "write", "a.ktp", "--eeprom", "--verify"} << Run << 0 << "write" << "";
         QTest::newRow("file name after --") << QStringList{sim, "write", "--", "-odd.ktp"} << Run << 0 << "write" << "";
         QTest::newRow("step") << QStringList{sim, "step", "--current", "1.5", "--ki", "0"} << Run << 0 << "step" << "";
