@@ -10,6 +10,7 @@
 #include "shell/ActivityGate.h"
 #include "shell/AppState.h"
 #include "shell/ChildWindowFrame.h"
+#include "shell/DocumentedFonts.h"
 #include "shell/ProgramFocusMove.h"
 #include "shell/FileDialogs.h"
 #include "shell/Twips.h"
@@ -92,10 +93,7 @@ void ParameterWindow::buildControls()
 
     m_label = new QLabel(ParameterTexts::restAfterRead, this);
     m_label->setObjectName(QStringLiteral("Label1"));
-    QFont labelFont(QStringLiteral("MS Sans Serif"));
-    labelFont.setPointSizeF(9.75);
-    labelFont.setBold(true);
-    m_label->setFont(labelFont);
+    m_label->setFont(DocumentedFonts::sansSerif(9.75, true));
     QPalette labelPalette = m_label->palette();
     labelPalette.setColor(QPalette::WindowText, Qt::blue);
     m_label->setPalette(labelPalette);

@@ -3,6 +3,7 @@
 #include "link/LinkTexts.h"
 #include "link/Messages.h"
 #include "link/StatusText.h"
+#include "shell/AccessibleReadout.h"
 #include "shell/SharedPlaceButtons.h"
 #include "shell/Twips.h"
 #include "sysconfig/ConfigExchanges.h"
@@ -60,6 +61,7 @@ PulserFrame::PulserFrame(ConfigExchanges &exchanges, ActivityGate &gate, Actions
     labelPalette.setColor(QPalette::Window, QColor(224, 224, 224));
     m_speedLabel->setPalette(labelPalette);
     m_speedLabel->setBuddy(m_speed);
+    AccessibleReadout::name(m_speedLabel, tr("Speed (\u00D7 0.01 rps)"));
 
     auto *unit = new QLabel(QStringLiteral("\u00D7 0.01 rps"), this);
     unit->setObjectName(QStringLiteral("Label1(4)"));

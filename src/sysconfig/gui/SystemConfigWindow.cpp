@@ -6,6 +6,7 @@
 #include "link/StatusText.h"
 #include "shell/ActivityGate.h"
 #include "shell/AppState.h"
+#include "shell/DocumentedFonts.h"
 #include "shell/ProgramFocusMove.h"
 #include "shell/Twips.h"
 #include "sysconfig/ConfigExchanges.h"
@@ -30,23 +31,15 @@
 #include <algorithm>
 
 namespace {
-QFont sansSerif(double points, bool bold = false)
-{
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPointSizeF(points);
-    font.setBold(bold);
-    return font;
-}
-
 // Frame captions are bold, the controls in them plain.
 void styleFrame(QGroupBox *frame)
 {
-    frame->setFont(sansSerif(8.25, true));
+    frame->setFont(DocumentedFonts::sansSerif(8.25, true));
     for (QWidget *child : frame->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
         if (auto *inner = qobject_cast<QGroupBox *>(child))
             styleFrame(inner);
         else
-            child->setFont(sansSerif(8.25));
+            child->setFont(DocumentedFonts::sansSerif(8.25));
     }
 }
 
@@ -87,7 +80,7 @@ SystemConfigWindow::SystemConfigWindow(DriveLink &link, AppState &appState, Stat
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(SysConfigTexts::windowTitle);
     setFixedSize(twipsSize(7920, 8910));
-    setFont(sansSerif(9.75));
+    setFont(DocumentedFonts::sansSerif(9.75));
 
     buildStepperConfig();
     buildEnableFrame();
@@ -97,11 +90,8 @@ SystemConfigWindow::SystemConfigWindow(DriveLink &link, AppState &appState, Stat
                                this);
     for (QGroupBox *frame : findChildren<QGroupBox *>(Qt::FindDirectChildrenOnly))
         styleFrame(frame);
-    for (QRadioButton *option : m_option2) {
-        QFont font(QStringLiteral("\u65B0\u5B8B\u4F53"));
-        font.setPointSizeF(9.75);
-        option->setFont(font);
-    }
+    for (QRadioButton *option : m_option2)
+        option->setFont(DocumentedFonts::songTi(9.75));
     declareActions();
 
     connect(m_exchanges, &ConfigExchanges::windowFailed, this, &SystemConfigWindow::fail);

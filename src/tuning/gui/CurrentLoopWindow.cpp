@@ -4,8 +4,10 @@
 #include "link/LinkTexts.h"
 #include "link/StatusText.h"
 #include "params/Numbers.h"
+#include "shell/AccessibleReadout.h"
 #include "shell/AppState.h"
 #include "shell/ChildWindowFrame.h"
+#include "shell/DocumentedFonts.h"
 #include "shell/ProgramFocusMove.h"
 #include "shell/Twips.h"
 #include "tuning/StepMetrics.h"
@@ -48,13 +50,6 @@ int typedCode(const QKeyEvent *key)
 bool goesIntoBox(int code)
 {
     return code == keyBackspace || code == keyPoint || (code >= '0' && code <= '9');
-}
-
-QFont boxFont()
-{
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPointSizeF(9.75);
-    return font;
 }
 } // namespace
 
@@ -132,14 +127,17 @@ void CurrentLoopWindow::buildControls()
     connect(m_plot, &StepPlot::pointerAt, this, &CurrentLoopWindow::showPointer);
     connect(m_plot, &StepPlot::pointerLeft, this, [this] { m_pointerReadout->clear(); });
 
-    // Under the plot: where the pointer is, and how the captured step went.
+    // Under the plot: where the pointer is, and how the captured step went,
+    // on two lines so that every figure is readable.
     m_pointerReadout = new QLabel(this);
     m_pointerReadout->setObjectName(QStringLiteral("pointerReadout"));
-    m_pointerReadout->setGeometry(twipsRect(840, 3480, 7755, 300));
+    m_pointerReadout->setGeometry(twipsRect(840, 3465, 7755, 255));
+    AccessibleReadout::name(m_pointerReadout, tr("Pointer"));
     m_metrics = new QLabel(this);
     m_metrics->setObjectName(QStringLiteral("stepMetrics"));
-    m_metrics->setGeometry(twipsRect(120, 3780, 8475, 300));
+    m_metrics->setGeometry(twipsRect(120, 3720, 8475, 540));
     m_metrics->setAlignment(Qt::AlignCenter);
+    AccessibleReadout::name(m_metrics, tr("Step response"));
 
     const struct {
         QString label;
@@ -153,13 +151,13 @@ void CurrentLoopWindow::buildControls()
     for (int i = 0; i < 3; ++i) {
         auto *label = new QLabel(boxes[i].label, this);
         label->setObjectName(QStringLiteral("Label1(%1)").arg(i));
-        label->setFont(boxFont());
+        label->setFont(DocumentedFonts::sansSerif(9.75));
         label->move(twipsPoint(boxes[i].labelLeft, 4320));
         label->adjustSize();
 
         auto *box = new QLineEdit(this);
         box->setObjectName(QStringLiteral("Text1(%1)").arg(i));
-        box->setFont(boxFont());
+        box->setFont(DocumentedFonts::sansSerif(9.75));
         box->setAlignment(Qt::AlignCenter);
         box->setGeometry(twipsRect(boxes[i].boxLeft, 4260, 1335, 360));
         box->installEventFilter(this);
@@ -407,7 +405,10 @@ void CurrentLoopWindow::showMetrics()
     parts << (metrics.settlingSamples ? tr("Within 2 % from sample %1").arg(*metrics.settlingSamples)
                                       : tr("Not settled"));
     parts << tr("Error %1 A").arg(double(*metrics.steadyStateError), 0, 'f', 3);
-    m_metrics->setText(parts.join(QStringLiteral("  \u00B7  ")));
+    const QString separator = QStringLiteral("  \u00B7  ");
+    const qsizetype firstLine = (parts.size() + 1) / 2;
+    m_metrics->setText(parts.mid(0, firstLine).join(separator) + QLatin1Char('\n')
+                       + parts.mid(firstLine).join(separator));
 }
 
 void CurrentLoopWindow::showPointer(double sample, double amperes)
