@@ -31,7 +31,8 @@ const char *const exitCodes =
     "     message names the line), or a trace file that already exists\n"
     "  6  value out of range: a value that does not fit its register; nothing\n"
     "     is sent\n"
-    "  7  differs: the read-back after write --verify differs from the file\n";
+    "  7  differs: the read-back after write --verify or --only-differences\n"
+    "     differs from the file, or diff found a difference\n";
 
 QString usageLine(const char *command)
 {
@@ -56,6 +57,7 @@ QString CliHelp::program()
             "  probe              check that a drive answers\n"
             "  read               read the 21 parameters as a parameter file (.ktp)\n"
             "  write FILE.ktp     write a parameter file to the drive's RAM\n"
+            "  diff FILE.ktp      show the parameters in which the drive differs from a file\n"
             "  eeprom             make the drive store its RAM parameters in EEPROM\n"
             "  reset              write the default parameters, then store them in EEPROM\n"
             "  get REG[,COUNT]    read 1, 10 or 200 registers\n"
@@ -89,14 +91,30 @@ QString CliHelp::command(CliCommand command)
             "Nothing is written when the read does not complete (exit 4).\n");
         break;
     case CliCommand::Write:
-        text = usageLine("write FILE.ktp [--eeprom] [--verify]") + QStringLiteral(
+        text = usageLine("write FILE.ktp [--eeprom] [--verify] [--only-differences]") + QStringLiteral(
             "Writes the 21 values of a parameter file to the drive's RAM in parameter\n"
             "order, 50 ms apart, as the parameter window's Write RAM does. Every value\n"
             "is checked to fit its register before anything is sent (exit 6 if not).\n\n"
             "  --eeprom   then make the drive store its RAM parameters in EEPROM\n"
             "  --verify   then read the 21 registers back and compare, naming each\n"
             "             register that differs (exit 7)\n"
+            "  --only-differences\n"
+            "             read the drive first and write only the registers that\n"
+            "             differ from the file, then read those back and compare\n"
+            "             (exit 7 naming each that differs); with --eeprom the\n"
+            "             save follows only when they agree\n"
             "If a value is not taken by the drive, EEPROM is left as it was (exit 4).\n");
+        break;
+    case CliCommand::Diff:
+        text = usageLine("diff FILE.ktp [--json]") + QStringLiteral(
+            "Reads the 21 parameters as the parameter window's Read RAM does and compares\n"
+            "them with a parameter file as register words (the scaled, rounded value\n"
+            "that writing the file would send, so 0.1 and 0.10 agree). Prints one line\n"
+            "per parameter that differs: its line in the file, register and name, the\n"
+            "file's value and the drive's, each with its register word. Nothing is\n"
+            "written. Exit 0 when the drive holds every value of the file, 7 when any\n"
+            "differs.\n\n"
+            "  --json   print the differences as JSON\n");
         break;
     case CliCommand::Eeprom:
         text = usageLine("eeprom") + QStringLiteral(

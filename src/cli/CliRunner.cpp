@@ -1,6 +1,7 @@
 #include "cli/CliRunner.h"
 
 #include "cli/Console.h"
+#include "cli/DiffCommands.h"
 #include "cli/FaultCommands.h"
 #include "cli/ParameterCommands.h"
 #include "cli/RegisterCommands.h"
@@ -36,9 +37,9 @@ QCoro::Task<ExitCode> CliRunner::runCommand()
     if (const ExitCode traced = m_session.startTrace(m_request.tracePath); traced != ExitCode::Ok)
         co_return traced;
 
-    // A file to write is checked whole before the drive is touched.
+    // A file to write or compare is checked whole before the drive is touched.
     ParameterFileContent content;
-    if (command == CliCommand::Write) {
+    if (command == CliCommand::Write || command == CliCommand::Diff) {
         if (const ExitCode checked = ParameterCommands::checkFile(m_request.inputPath, m_console, &content);
             checked != ExitCode::Ok)
             co_return checked;
@@ -54,7 +55,11 @@ QCoro::Task<ExitCode> CliRunner::runCommand()
     case CliCommand::Read:
         co_return co_await ParameterCommands::read(m_session, m_request, m_console, m_out);
     case CliCommand::Write:
+        if (m_request.onlyDifferences)
+            co_return co_await DiffCommands::writeOnlyDifferences(m_session, m_request, content, m_console, m_out);
         co_return co_await ParameterCommands::write(m_session, m_request, content, m_console, m_out);
+    case CliCommand::Diff:
+        co_return co_await DiffCommands::diff(m_session, m_request, content, m_console, m_out);
     case CliCommand::Eeprom:
         co_return co_await ParameterCommands::eeprom(m_session, m_console, m_out);
     case CliCommand::Reset:

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "params/ParameterComparison.h"
 #include "params/ParameterSet.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
@@ -10,6 +12,7 @@ struct AppState;
 class DriveLink;
 class FileDialogs;
 class Messages;
+class ParameterCompareView;
 class ParameterTable;
 class QAction;
 class QLabel;
@@ -46,6 +49,14 @@ public:
     QCoro::Task<> resetDriver();
     QCoro::Task<> toolbarClicked(int number);
 
+    // The grid beside what the drive holds (ParameterWindowCompare.cpp):
+    // "Compare with drive…" reads the 21 registers without touching the grid
+    // and shows the comparison; from there the differing registers are
+    // written and read back, or the drive's values taken into the grid.
+    QCoro::Task<> compareWithDrive();
+    QCoro::Task<> writeDifferences();
+    void takeDriveValues();
+
 signals:
     // A command of the four buttons has ended and the window is enabled again.
     void operationFinished();
@@ -65,6 +76,8 @@ private:
     void closeWindow();
     QCoro::Task<> openParameterFile();
     QCoro::Task<> saveParameterFile();
+    QCoro::Task<> compareAndShow();
+    void showComparison(const ParameterComparison &comparison);
 
     DriveLink &m_link;
     AppState &m_appState;
@@ -84,4 +97,5 @@ private:
     int m_openCount = 0;
     bool m_busy = false;
     bool m_closePending = false;
+    QPointer<ParameterCompareView> m_compareView;
 };
