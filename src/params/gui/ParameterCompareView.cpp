@@ -58,6 +58,8 @@ ParameterCompareView::ParameterCompareView(QWidget *parent)
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->verticalHeader()->hide();
+    // All 21 rows in view at once.
+    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
     m_table->setWordWrap(false);
     m_table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_table->horizontalHeader()->setStretchLastSection(true);
@@ -90,7 +92,7 @@ ParameterCompareView::ParameterCompareView(QWidget *parent)
     layout->addWidget(m_table);
     layout->addWidget(m_checkAfterWriteRam);
     layout->addLayout(buttons);
-    resize(720, 560);
+    resize(720, 21 * (m_table->fontMetrics().height() + 6) + 150);
 }
 
 void ParameterCompareView::setComparison(const ParameterComparison &comparison)
