@@ -78,8 +78,8 @@ QCoro::Task<> ParameterWindow::writeDifferences()
             unfit << comparison.row(row).name + QStringLiteral(" = ") + Numbers::shortestText(comparison.row(row).value);
     }
     if (!unfit.isEmpty()) {
-        co_await messages.show(ParameterTexts::valuesDoNotFit.arg(unfit.join(QLatin1Char('\n'))),
-                               ParameterTexts::prompt, MessageIcon::Warning);
+        const QString refusal = ParameterTexts::valuesDoNotFit.arg(unfit.join(QLatin1Char('\n')));
+        co_await messages.show(refusal, ParameterTexts::prompt, MessageIcon::Warning);
         if (self)
             endOperation();
         co_return;
