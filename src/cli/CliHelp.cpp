@@ -24,9 +24,7 @@ const char *const commonOptions =
 const char *const exitCodes =
     "Exit status:\n"
     "  0  done\n"
-    "  1  another failure: the simulated drive did not start, or a result could\n"
-    "     not be written to standard output or to its file (a full disk, a\n"
-    "     closed pipe); the message names the failure\n"
+    "  1  another failure: the simulated drive did not start\n"
     "  2  usage: unknown command or option, missing or malformed argument, or a\n"
     "     command not available in this build\n"
     "  3  no drive: the port cannot be opened or no drive answers the probe\n"
@@ -37,8 +35,11 @@ const char *const exitCodes =
     "     cannot be created\n"
     "  6  value out of range: a value that does not fit its register; nothing\n"
     "     is sent\n"
-    "  7  differs: the read-back after write --verify differs from the file;\n"
-    "     with --eeprom nothing was stored in EEPROM\n";
+    "  7  differs: the read-back after write --verify or --only-differences\n"
+    "     differs from the file (with --eeprom nothing was stored in EEPROM),\n"
+    "     or diff found a difference\n"
+    "  8  output failed: a result could not be written to standard output or to\n"
+    "     its file (a full disk, a closed pipe); the message names the failure\n";
 
 QString usageLine(const char *command)
 {
@@ -63,6 +64,7 @@ QString CliHelp::program()
             "  probe              check that a drive answers\n"
             "  read               read the 21 parameters as a parameter file (.ktp)\n"
             "  write FILE.ktp     write a parameter file to the drive's RAM\n"
+            "  diff FILE.ktp      show the parameters in which the drive differs from a file\n"
             "  eeprom             make the drive store its RAM parameters in EEPROM\n"
             "  reset              write the default parameters, then store them in EEPROM\n"
             "  get REG[,COUNT]    read 1, 10 or 200 registers\n"
@@ -97,16 +99,32 @@ QString CliHelp::command(CliCommand command)
             "Nothing is written when the read does not complete (exit 4).\n");
         break;
     case CliCommand::Write:
-        text = usageLine("write FILE.ktp [--eeprom] [--verify]") + QStringLiteral(
+        text = usageLine("write FILE.ktp [--eeprom] [--verify] [--only-differences]") + QStringLiteral(
             "Writes the 21 values of a parameter file to the drive's RAM in parameter\n"
             "order, 50 ms apart, as the parameter window's Write RAM does. Every value\n"
             "is checked to fit its register before anything is sent (exit 6 if not).\n\n"
             "  --verify   then read the 21 registers back and compare, naming each\n"
             "             register that differs (exit 7)\n"
             "  --eeprom   then make the drive store its RAM parameters in EEPROM\n"
-            "With both, the save comes after the read-back and only when every\n"
-            "register holds what was written: after exit 7 EEPROM is left as it was.\n"
+            "  --only-differences\n"
+            "             read the drive first and write only the registers that\n"
+            "             differ from the file, then read those back and compare\n"
+            "             (exit 7 naming each that differs)\n"
+            "With --verify or --only-differences and --eeprom, the save comes after\n"
+            "the read-back and only when every register holds what was written:\n"
+            "after exit 7 EEPROM is left as it was.\n"
             "If a value is not taken by the drive, EEPROM is left as it was (exit 4).\n");
+        break;
+    case CliCommand::Diff:
+        text = usageLine("diff FILE.ktp [--json]") + QStringLiteral(
+            "Reads the 21 parameters as the parameter window's Read RAM does and compares\n"
+            "them with a parameter file as register words (the scaled, rounded value\n"
+            "that writing the file would send, so 0.1 and 0.10 agree). Prints one line\n"
+            "per parameter that differs: its line in the file, register and name, the\n"
+            "file's value and the drive's, each with its register word. Nothing is\n"
+            "written. Exit 0 when the drive holds every value of the file, 7 when any\n"
+            "differs.\n\n"
+            "  --json   print the differences as JSON\n");
         break;
     case CliCommand::Eeprom:
         text = usageLine("eeprom") + QStringLiteral(

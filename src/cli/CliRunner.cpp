@@ -1,6 +1,7 @@
 #include "cli/CliRunner.h"
 
 #include "cli/Console.h"
+#include "cli/DiffCommands.h"
 #include "cli/FaultCommands.h"
 #include "cli/ParameterCommands.h"
 #include "cli/RegisterCommands.h"
@@ -27,7 +28,7 @@ QCoro::Task<int> CliRunner::run()
     if (m_out.failed()) {
         m_console.message(QStringLiteral("tunevo-cli: the result could not be written to %1").arg(m_out.failure()));
         if (code == ExitCode::Ok)
-            code = ExitCode::Failure;
+            code = ExitCode::OutputFailed;
     }
     co_return exitStatus(code);
 }
@@ -41,9 +42,9 @@ QCoro::Task<ExitCode> CliRunner::runCommand()
     }
     // Everything that can be checked is, before the trace file is created:
     // a command line refused for its file or its port can be run again as
-    // it stands once that is mended. A file to write is checked whole.
+    // it stands once that is mended. A file to write or compare is checked whole.
     ParameterFileContent content;
-    if (command == CliCommand::Write) {
+    if (command == CliCommand::Write || command == CliCommand::Diff) {
         if (const ExitCode checked = ParameterCommands::checkFile(m_request.inputPath, m_console, &content);
             checked != ExitCode::Ok)
             co_return checked;
@@ -63,7 +64,11 @@ QCoro::Task<ExitCode> CliRunner::runCommand()
     case CliCommand::Read:
         co_return co_await ParameterCommands::read(m_session, m_request, m_console, m_out);
     case CliCommand::Write:
+        if (m_request.onlyDifferences)
+            co_return co_await DiffCommands::writeOnlyDifferences(m_session, m_request, content, m_console, m_out);
         co_return co_await ParameterCommands::write(m_session, m_request, content, m_console, m_out);
+    case CliCommand::Diff:
+        co_return co_await DiffCommands::diff(m_session, m_request, content, m_console, m_out);
     case CliCommand::Eeprom:
         co_return co_await ParameterCommands::eeprom(m_session, m_console, m_out);
     case CliCommand::Reset:

@@ -105,7 +105,7 @@ QCoro::Task<ExitCode> ParameterCommands::read(DriveSession &session, CliRequest 
         if (!error.isEmpty()) {
             console.message(QStringLiteral("tunevo-cli: the parameters were not saved to %1: %2")
                                 .arg(QDir::toNativeSeparators(request.outputPath), error));
-            co_return ExitCode::Failure;
+            co_return ExitCode::OutputFailed;
         }
     }
     if (request.json)

@@ -44,7 +44,7 @@ int printText(const QString &text)
     if (out.bytes(text.toLocal8Bit()))
         return 0;
     std::fprintf(stderr, "tunevo-cli: %s\n", out.failure().toLocal8Bit().constData());
-    return exitStatus(ExitCode::Failure);
+    return exitStatus(ExitCode::OutputFailed);
 }
 } // namespace
 

@@ -35,10 +35,17 @@ ParameterTransfer::ParameterTransfer(DriveLink &link)
 
 QCoro::Task<ParameterTransfer::ReadOutcome> ParameterTransfer::readAllParameters(ParameterValues values)
 {
+    const QList<int> rows = allRows();
+    co_return co_await readParameters(rows, values);
+}
+
+QCoro::Task<ParameterTransfer::ReadOutcome> ParameterTransfer::readParameters(QList<int> rows, ParameterValues values)
+{
     RetryBudget budget {sharedRetries, 0};
     ReadOutcome outcome;
     outcome.values = values;
-    for (int row = 0; row < parameterCount; ++row) {
+    for (qsizetype done = 0; done < rows.size(); ++done) {
+        const int row = rows[done];
         const ParameterInfo &parameter = parameterSet()[row];
         const TransactionResult result = co_await m_link.transact(quietSpec(3, float(parameter.reg), 1, budget));
         outcome.retryCount = budget.used;
@@ -47,8 +54,9 @@ QCoro::Task<ParameterTransfer::ReadOutcome> ParameterTransfer::readAllParameters
             co_return outcome;
         }
         outcome.words[row] = result.registerWord();
+        outcome.wasRead[row] = true;
         outcome.values[row] = parameter.displayValue(result.registerWord());
-        reportProgress(row + 1);
+        reportProgress(int(done) + 1);
     }
     co_return outcome;
 }
@@ -66,15 +74,23 @@ QCoro::Task<bool> ParameterTransfer::writeDefaults()
 
 QCoro::Task<ParameterTransfer::WriteOutcome> ParameterTransfer::writeParameters(ParameterValues values)
 {
+    const QList<int> rows = allRows();
+    co_return co_await writeParameters(rows, values);
+}
+
+QCoro::Task<ParameterTransfer::WriteOutcome> ParameterTransfer::writeParameters(QList<int> rows,
+                                                                               ParameterValues values)
+{
     WriteOutcome outcome;
-    for (int row = 0; row < parameterCount; ++row) {
+    for (qsizetype done = 0; done < rows.size(); ++done) {
+        const int row = rows[done];
         const ParameterInfo &parameter = parameterSet()[row];
         const TransactionResult result
             = co_await m_link.writeRegister(driveAddress, float(parameter.reg), parameter.registerValue(values[row]));
         if (!result.ok)
             outcome.rowsNotTaken << row;
-        reportProgress(row + 1);
-        if (row + 1 < parameterCount)
+        reportProgress(int(done) + 1);
+        if (done + 1 < rows.size())
             co_await m_link.waitMs(pauseBetweenWritesMs);
     }
     co_return outcome;
@@ -103,5 +119,13 @@ QList<int> ParameterTransfer::rowsThatDoNotFit(const ParameterValues &values)
         if (!parameterSet()[row].registerWord(values[row]))
             rows << row;
     }
+    return rows;
+}
+
+QList<int> ParameterTransfer::allRows()
+{
+    QList<int> rows;
+    for (int row = 0; row < parameterCount; ++row)
+        rows << row;
     return rows;
 }

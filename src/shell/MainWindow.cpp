@@ -189,12 +189,16 @@ ChildWindowFrame *MainWindow::addChild(QWidget *content, bool pinned)
     auto *frame = new ChildWindowFrame(content, pinned ? ChildWindowFrame::Placement::Pinned
                                                        : ChildWindowFrame::Placement::Movable);
     frame->placeIn(m_clientArea);
-    connect(frame, &QObject::destroyed, this, [this] {
-        retryExit();
-        if (m_openAfterClose && !m_exitPending && closingDriveWindow() == 0) {
-            QMetaObject::invokeMethod(this, std::exchange(m_openAfterClose, nullptr), Qt::QueuedConnection);
-        }
-    });
+    // Queued: while destroyed() is emitted the frame is only half torn down,
+    // and the pointers kept to it must not be looked through yet.
+    connect(
+        frame, &QObject::destroyed, this,
+        [this] {
+            retryExit();
+            if (m_openAfterClose && !m_exitPending && closingDriveWindow() == 0)
+                std::exchange(m_openAfterClose, nullptr)();
+        },
+        Qt::QueuedConnection);
     connect(frame, &ChildWindowFrame::readyToClose, this, [this, frame] {
         m_readyAgain << QPointer<QMdiSubWindow>(frame);
         retryExit();

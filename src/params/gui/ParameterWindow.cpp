@@ -2,6 +2,8 @@
 
 #include "link/DriveLink.h"
 #include "link/Messages.h"
+#include "params/CompareSettings.h"
+#include "params/CompareTexts.h"
 #include "params/Numbers.h"
 #include "params/ParameterFile.h"
 #include "params/ParameterTexts.h"
@@ -89,6 +91,11 @@ void ParameterWindow::buildControls()
         action->setObjectName(QStringLiteral("Toolbar1Button%1").arg(++number));
         connect(action, &QAction::triggered, this, [this, number] { toolbarClicked(number); });
     }
+    m_toolbar->addSeparator();
+    QAction *compare = m_toolbar->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView),
+                                            CompareTexts::compareWithDrive);
+    compare->setObjectName(QStringLiteral("compareWithDrive"));
+    connect(compare, &QAction::triggered, this, [this] { compareWithDrive(); });
     m_toolbar->setGeometry(0, 0, width(), qMax(twips(555), m_toolbar->sizeHint().height()));
 
     m_label = new QLabel(ParameterTexts::restAfterRead, this);
@@ -182,6 +189,8 @@ void ParameterWindow::declareActions()
     } actions[] = {
         {ReadRam, "Read RAM"},           {WriteRam, "Write RAM"},      {WriteEeprom, "Write EEprom"},
         {ResetDriver, "Reset Driver"},   {OpenFile, "Read From Disk"}, {SaveFile, "Save To Disk"},
+        {CompareWithDrive, "Compare with drive"}, {WriteDifferences, "Write differences"},
+        {TakeDriveValues, "Take drive values"},
     };
     for (const auto &entry : actions) {
         ActivityGate::ActionRule rule;
@@ -297,6 +306,11 @@ QCoro::Task<> ParameterWindow::writeRam()
     co_await messages.show(ParameterTexts::writeDone, ParameterTexts::prompt);
     if (!self)
         co_return;
+    if (CompareSettings::checkAfterWriteRam()) {
+        co_await compareAndShow();
+        if (!self)
+            co_return;
+    }
     enableAgain();
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "params/ParameterComparison.h"
 #include "params/ParameterSet.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
@@ -11,6 +13,7 @@ class ActivityGate;
 class DriveLink;
 class FileDialogs;
 class Messages;
+class ParameterCompareView;
 class ParameterTable;
 class QAction;
 class QLabel;
@@ -37,7 +40,10 @@ public:
     ActivityGate *gate() const { return m_gate; }
 
     // The window's actions, as its gate knows them.
-    enum Action { ReadRam, WriteRam, WriteEeprom, ResetDriver, OpenFile, SaveFile };
+    enum Action {
+        ReadRam, WriteRam, WriteEeprom, ResetDriver, OpenFile, SaveFile,
+        CompareWithDrive, WriteDifferences, TakeDriveValues,
+    };
     const QStringList &paramName() const { return m_paramName; }
     const ParameterValues &paramValue() const { return m_paramValue; }
     // Toolbar1 buttons 1-4: "Read From Disk", "Save To Disk", "Save To EEprom", "Exit".
@@ -50,6 +56,14 @@ public:
     QCoro::Task<> writeEeprom();
     QCoro::Task<> resetDriver();
     QCoro::Task<> toolbarClicked(int number);
+
+    // The grid beside what the drive holds (ParameterWindowCompare.cpp):
+    // "Compare with drive…" reads the 21 registers without touching the grid
+    // and shows the comparison; from there the differing registers are
+    // written and read back, or the drive's values taken into the grid.
+    QCoro::Task<> compareWithDrive();
+    QCoro::Task<> writeDifferences();
+    void takeDriveValues();
 
 signals:
     // A command of the four buttons has ended and the window is enabled again.
@@ -71,6 +85,8 @@ private:
     void closeWindow();
     QCoro::Task<> openParameterFile();
     QCoro::Task<> saveParameterFile();
+    QCoro::Task<> compareAndShow();
+    void showComparison(const ParameterComparison &comparison);
 
     DriveLink &m_link;
     AppState &m_appState;
@@ -89,4 +105,5 @@ private:
     int m_retryCount = 0;
     int m_openCount = 0;
     ActivityGate *m_gate = nullptr;
+    QPointer<ParameterCompareView> m_compareView;
 };

@@ -12,6 +12,7 @@ void deleteClosedWindows()
 {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::sendPostedEvents(); // what the window's going set in motion
 }
 } // namespace
 

@@ -11,6 +11,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -222,6 +223,63 @@ private slots:
         QVERIFY(run.out.isEmpty());
     }
 
+    // diff names what differs; write --only-differences writes just that and
+    // reads it back, so a drive that keeps less than was sent is named (exit 7)
+    // and EEPROM is left alone.
+    void diffAndWriteOnlyDifferences()
+    {
+        DriveModel &model = m_drive->model();
+        model.clampWrites(79, 2500);
+        const QString path = m_dir.filePath(QStringLiteral("three.ktp"));
+        writeFile(path, parameterLines(3, "PeakCurrent= 1.5 ").replace("Idle time= 2000 ", "Idle time= 3000 ")
+                            .replace("resistance= 2 ", "resistance= .5 "));
+
+        qsizetype from = m_drive->records().size();
+        const CliRun before = cli({QStringLiteral("diff"), path});
+        QCOMPARE(before.exitCode, 7);
+        QCOMPARE(before.out, QByteArray("line 3, register 31 (PeakCurrent): file 1.5 (1536), drive 1 (1024)\n"
+                                        "line 12, register 79 (Idle time): file 3000 (3000), drive 2000 (2000)\n"
+                                        "line 20, register 74 (resistance): file 0.5 (512), drive 2 (2048)\n"));
+        QVERIFY2(before.err.contains("3 of 21 parameters differ"), before.err.constData());
+        QVERIFY(writtenRegisters(from).isEmpty());
+
+        from = m_drive->records().size();
+        const CliRun write = cli({QStringLiteral("write"), path, QStringLiteral("--only-differences"), QStringLiteral("--eeprom")});
+        QCOMPARE(write.exitCode, 7);
+        QCOMPARE(write.out, QByteArray("wrote 3 of 21 parameters: PeakCurrent, Idle time, resistance\n"));
+        QVERIFY2(write.err.contains("line 12, register 79 (Idle time): wrote 3000, the drive holds 2500"), write.err.constData());
+        QVERIFY2(write.err.contains("1 of 3 registers written differ; EEPROM was left as it was"), write.err.constData());
+        QCOMPARE(writtenRegisters(from), (QSet<int> {31, 79, 74}));
+        QCOMPARE(model.ram(31), quint16(1536));
+        QCOMPARE(model.ram(74), quint16(512));
+        QCOMPARE(model.ram(79), quint16(2500));
+        QCOMPARE(model.eeprom(31), quint16(1024));
+
+        const CliRun after = cli({QStringLiteral("diff"), path});
+        QCOMPARE(after.exitCode, 7);
+        QCOMPARE(after.out, QByteArray("line 12, register 79 (Idle time): file 3000 (3000), drive 2500 (2500)\n"));
+        const CliRun json = cli({QStringLiteral("diff"), path, QStringLiteral("--json")});
+        QCOMPARE(json.exitCode, 7);
+        QVERIFY2(json.out.contains("\"differences\": [\n        {\n            \"drive\": {\n                \"value\": 2500,\n"
+                                   "                \"word\": 2500\n            },\n            \"file\": {\n"
+                                   "                \"value\": 3000,\n                \"word\": 3000\n            },\n"
+                                   "            \"line\": 12,\n            \"name\": \"Idle time\",\n            \"register\": 79\n        }\n    ]"),
+                 json.out.constData());
+
+        // A set the drive holds: nothing to write, and the EEPROM save still follows.
+        const QString held = m_dir.filePath(QStringLiteral("held.ktp"));
+        writeFile(held, fileBytes(path).replace("Idle time= 3000 ", "Idle time= 2500 "));
+        const CliRun same = cli({QStringLiteral("diff"), held});
+        QCOMPARE(same.exitCode, 0);
+        QVERIFY(same.out.isEmpty());
+        from = m_drive->records().size();
+        const CliRun nothing = cli({QStringLiteral("write"), held, QStringLiteral("--only-differences"), QStringLiteral("--eeprom")});
+        QCOMPARE(nothing.exitCode, 0);
+        QCOMPARE(nothing.out, QByteArray("0 of 21 parameters differ; nothing written\nsaved to EEPROM\n"));
+        QCOMPARE(writtenRegisters(from), QSet<int> {12});
+        QCOMPARE(model.eeprom(31), quint16(1536));
+    }
+
     void badFileNamesItsLine()
     {
         const QString path = m_dir.filePath(QStringLiteral("broken.ktp"));
@@ -343,13 +401,13 @@ private slots:
         QVERIFY(unread.out.isEmpty());
     }
 
-    // A result that cannot be written fails the run (1) and says why: a
+    // A result that cannot be written fails the run (8) and says why: a
     // script never takes a missing or cut-off result for success.
     void aResultThatCannotBeWrittenFails()
     {
         const QString noFolder = m_dir.filePath(QStringLiteral("absent/drive.ktp"));
         const CliRun toFile = cli({QStringLiteral("read"), QStringLiteral("-o"), noFolder});
-        QCOMPARE(toFile.exitCode, 1);
+        QCOMPARE(toFile.exitCode, 8);
         QVERIFY2(toFile.err.contains("tunevo-cli: the parameters were not saved to " + noFolder.toUtf8()),
                  toFile.err.constData());
 
@@ -358,7 +416,7 @@ private slots:
             const CliRun full = cli(arguments, {}, [](QProcess &process) {
                 process.setStandardOutputFile(QStringLiteral("/dev/full"));
             });
-            QCOMPARE(full.exitCode, 1);
+            QCOMPARE(full.exitCode, 8);
             QVERIFY2(full.err.contains("tunevo-cli: the result could not be written to standard output: No space left "
                                        "on device\n"),
                      full.err.constData());
@@ -383,7 +441,7 @@ private slots:
         for (const auto &output : gone) {
             const CliRun closed = cli({QStringLiteral("read"), QStringLiteral("-o"), QStringLiteral("-")}, {},
                                       [&output](QProcess &process) { process.setChildProcessModifier(output.modifyChild); });
-            QCOMPARE(closed.exitCode, 1);
+            QCOMPARE(closed.exitCode, 8);
             QVERIFY2(closed.err.contains(QByteArray("tunevo-cli: the result could not be written to standard output: ")
                                          + output.failure + '\n'),
                      closed.err.constData());
@@ -524,6 +582,17 @@ private slots:
     }
 
 private:
+    // Registers the drive received writes for since its record held `from` entries.
+    QSet<int> writtenRegisters(qsizetype from) const
+    {
+        QSet<int> registers;
+        for (const ReplyRecord &record : m_drive->records().mid(from)) {
+            if (record.request.size() == 8 && quint8(record.request[1]) == 6)
+                registers << (quint8(record.request[2]) << 8 | quint8(record.request[3]));
+        }
+        return registers;
+    }
+
     // tunevo-cli on the test's drive; this test's event loop serves the drive
     // meanwhile. The drive runs in this process and the command line in its
     // own: on a busy machine a reply can come after the command's last look,
