@@ -199,6 +199,16 @@ bool QtSerialPort::writeByte(quint8 byte)
     return true;
 }
 
+void QtSerialPort::resumeReader()
+{
+    // An empty read of an empty buffer takes no byte; it only lets Qt watch
+    // the device again.
+    if (m_port->isOpen() && m_port->bytesAvailable() == 0) {
+        char none;
+        m_port->read(&none, 1);
+    }
+}
+
 void QtSerialPort::onError()
 {
     const auto error = m_port->error();
@@ -208,10 +218,13 @@ void QtSerialPort::onError()
         // A read that finds nothing (a look at the port in the same turn of
         // the event loop took the bytes) is reported with whatever error the
         // thread's last failed call left behind, often "Resource temporarily
-        // unavailable". Only a device that has hung up has vanished; the
-        // reader Qt paused resumes at the next take of the reply.
+        // unavailable". Only a device that has hung up has vanished. Qt pauses
+        // its reader on that error until the next read; resume it once this
+        // read has unwound, so a device that hangs up while the line is idle
+        // is still noticed.
         if (!deviceGone(*m_port)) {
             m_port->clearError();
+            QMetaObject::invokeMethod(this, &QtSerialPort::resumeReader, Qt::QueuedConnection);
             return;
         }
         m_errorText = m_port->errorString();

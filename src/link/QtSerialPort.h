@@ -26,6 +26,7 @@ public:
 
 private:
     void onError();
+    void resumeReader();
     void pullFromDriver();
     void closeDevice();
 
