@@ -56,6 +56,22 @@ int main(int argc, char **argv)
     printFigure(QStringLiteral("Plot redraw, 200 samples, full view (%1 redraws)").arg(count),
                 spread(redraws(plot, count), "ms", 3));
 
+    // Ten runs of the history drawn over it, the reference dashed, with the
+    // settling band and both cursors: the workbench at its busiest.
+    QList<StepPlot::Overlay> runs;
+    for (int i = 0; i < 10; ++i) {
+        runs.append({stepResponse(1.8f + 0.03f * float(i), 0.01f), QColor::fromHsv(i * 36, 200, 200), i == 0,
+                     QStringLiteral("%1: Kp %2 Ki 200").arg(i + 1).arg(800 + 100 * i)});
+    }
+    plot.setOverlays(runs);
+    plot.setSettlingBand(2.0f);
+    plot.setCursors(20, 120);
+    printFigure(QStringLiteral("Plot redraw with ten runs drawn, the band and the cursors, full view (%1 redraws)").arg(count),
+                spread(redraws(plot, count), "ms", 3));
+    plot.setOverlays({});
+    plot.setSettlingBand(std::nullopt);
+    plot.setCursors(std::nullopt, std::nullopt);
+
     // Zoom into samples 10 to 30 by a left drag, as the user does.
     const QPoint from = plot.toWidget({10.0, 2.6}).toPoint();
     const QPoint to = plot.toWidget({30.0, 1.4}).toPoint();

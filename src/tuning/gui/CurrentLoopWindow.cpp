@@ -282,6 +282,8 @@ QCoro::Task<> CurrentLoopWindow::start()
         showCapture(result.capture);
         m_dataSource->start();
         m_start->setEnabled(true);
+        emit captureTaken(StepRun::of(result.capture.stepResponse, m_values.currentKp, m_values.currentKi,
+                                      m_values.testCurrent, QStringLiteral("Start")));
         break;
     case CurrentLoopDrive::Outcome::Failed:
         fail();
@@ -305,6 +307,35 @@ QCoro::Task<> CurrentLoopWindow::autoTune()
         co_return;
     m_closePending = true; // "Auto" ends by closing the window
     endOperation();
+}
+
+bool CurrentLoopWindow::beginJob()
+{
+    if (m_running > 0 || m_failed || m_closePending)
+        return false;
+    beginOperation();
+    m_start->setEnabled(false);
+    m_status.setText(LinkTexts::busyStatus);
+    m_link.state().linkIdle = false;
+    return true;
+}
+
+void CurrentLoopWindow::endJob(bool failed)
+{
+    if (failed) {
+        fail();
+    } else {
+        m_status.setText(LinkTexts::doneStatusWindow);
+        m_link.state().linkIdle = true;
+        m_start->setEnabled(true);
+    }
+    endOperation();
+}
+
+void CurrentLoopWindow::showJobCapture(const CurrentLoopDrive::Capture &capture)
+{
+    showCapture(capture);
+    m_dataSource->start();
 }
 
 void CurrentLoopWindow::showCapture(const CurrentLoopDrive::Capture &capture)

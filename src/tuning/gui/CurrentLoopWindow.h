@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tuning/CurrentLoopDrive.h"
+#include "tuning/StepRun.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -47,9 +48,26 @@ public:
     QCoro::Task<> start();
     QCoro::Task<> autoTune();
 
+    // A job besides the window's own commands (the gain search, gains taken
+    // back from the step history) runs as one of its operations: Start is
+    // disabled meanwhile and a close waits for it. beginJob() returns false
+    // when the window cannot run one now (an operation runs, it failed or it
+    // is closing). endJob(true) after an exchange gave up disables the window
+    // as a failed Start does.
+    bool beginJob();
+    void endJob(bool failed);
+    // The window waits to close: a job ends after the exchange that runs.
+    bool closeRequested() const { return m_closePending; }
+    // The drive side on the window's boxes and values.
+    CurrentLoopDrive makeDrive();
+    // A capture taken by a job, shown as a Start shows its own.
+    void showJobCapture(const CurrentLoopDrive::Capture &capture);
+
 signals:
     // A command, load or close of the window has ended.
     void operationFinished();
+    // A Start took a capture: the run with its gains, test current and figures.
+    void captureTaken(const StepRun &run);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -57,7 +75,6 @@ protected:
 
 private:
     void buildControls();
-    CurrentLoopDrive makeDrive();
     void beginOperation();
     void endOperation();
     void fail();
