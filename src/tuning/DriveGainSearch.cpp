@@ -29,7 +29,8 @@ QCoro::Task<DriveGainSearch::Outcome> DriveGainSearch::run()
                   int(Numbers::roundHalfEven(m_drive.values().currentKi, 0))};
     m_startingKnown = true;
     if (m_stop && m_stop()) {
-        co_return co_await restore() ? Outcome::Stopped : Outcome::Failed;
+        m_restored = true; // nothing was written yet
+        co_return Outcome::Stopped;
     }
 
     m_drive.setStopCheck(m_stop);
@@ -51,6 +52,11 @@ QCoro::Task<DriveGainSearch::Outcome> DriveGainSearch::run()
     const CurrentLoopGains gains = m_search.candidates().at(*best).gains;
     if (!co_await m_drive.writeGains(gains))
         co_return Outcome::Failed;
+    // Stopped while the best was being written: the starting gains still go back.
+    if (m_stop && m_stop()) {
+        const bool back = co_await restore();
+        co_return back ? Outcome::Stopped : Outcome::Failed;
+    }
     co_return Outcome::Found;
 }
 

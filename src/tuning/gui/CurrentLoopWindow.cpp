@@ -162,6 +162,7 @@ CurrentLoopDrive CurrentLoopWindow::makeDrive()
 void CurrentLoopWindow::beginOperation()
 {
     ++m_running;
+    emit operationStarted();
 }
 
 void CurrentLoopWindow::endOperation()

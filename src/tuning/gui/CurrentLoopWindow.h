@@ -64,7 +64,8 @@ public:
     void showJobCapture(const CurrentLoopDrive::Capture &capture);
 
 signals:
-    // A command, load or close of the window has ended.
+    // A command, load, job or close of the window has begun or ended.
+    void operationStarted();
     void operationFinished();
     // A Start took a capture: the run with its gains, test current and figures.
     void captureTaken(const StepRun &run);

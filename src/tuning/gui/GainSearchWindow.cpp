@@ -56,7 +56,16 @@ GainSearchWindow::GainSearchWindow(CurrentLoopWindow &window, StepHistory &histo
     setObjectName(QStringLiteral("gainSearch"));
     setWindowTitle(tr("Tune to target"));
     buildControls();
+    connect(&window, &CurrentLoopWindow::operationStarted, this, &GainSearchWindow::updateRun);
+    connect(&window, &CurrentLoopWindow::operationFinished, this, &GainSearchWindow::updateRun);
+    updateRun();
     resize(640, 420);
+}
+
+void GainSearchWindow::updateRun()
+{
+    // A search begins only when the window could run a Start.
+    m_run->setEnabled(!m_running && m_window && !m_window->isBusy() && !m_window->hasFailed());
 }
 
 void GainSearchWindow::buildControls()
@@ -148,7 +157,7 @@ void GainSearchWindow::say(const QString &text)
 void GainSearchWindow::setRunning(bool running)
 {
     m_running = running;
-    m_run->setEnabled(!running);
+    updateRun();
     m_cancel->setEnabled(running);
     for (QWidget *input : std::initializer_list<QWidget *> {m_overshoot, m_testCurrent, m_maxTests})
         input->setEnabled(!running);

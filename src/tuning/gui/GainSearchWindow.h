@@ -49,6 +49,7 @@ private:
     void addCandidate(const GainSearch::Candidate &candidate, const TuneTarget &target);
     void markBest(int row);
     void setRunning(bool running);
+    void updateRun();
     void say(const QString &text);
 
     QPointer<CurrentLoopWindow> m_window;

@@ -58,11 +58,18 @@ StepHistoryWindow::StepHistoryWindow(CurrentLoopWindow &window, StepHistory &his
         updateDrawing();
         updateButtons();
     });
+    // The selected run stays selected while runs come and go.
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        m_selectedBeforeReset = m_table->selectionModel()->hasSelection() ? m_model->idAt(m_table->currentIndex().row()) : -1;
+    });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        if (m_selectedBeforeReset >= 0)
+            select(m_selectedBeforeReset);
         updateDrawing();
         updateButtons();
         updateCursorReadout();
     });
+    connect(&window, &CurrentLoopWindow::operationStarted, this, &StepHistoryWindow::updateButtons);
     connect(&window, &CurrentLoopWindow::operationFinished, this, &StepHistoryWindow::updateButtons);
     updateButtons();
     updateCursorReadout();

@@ -60,4 +60,5 @@ private:
     QSpinBox *m_cursorA = nullptr;
     QSpinBox *m_cursorB = nullptr;
     QLabel *m_cursorReadout = nullptr;
+    int m_selectedBeforeReset = -1;
 };

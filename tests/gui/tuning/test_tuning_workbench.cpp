@@ -342,6 +342,23 @@ private slots:
         QVERIFY(rig.button("Command1")->isEnabled());
     }
 
+    // A step test whose exchange gives up ends the search with the documented
+    // message; the window is then disabled as after a failed Start. Here the
+    // drive stays silent, so writing the starting gains back gives up too.
+    void failedExchangeDisablesTheWindow()
+    {
+        WorkbenchRig rig;
+        rig.answerThenDrop(2 + 5 * 2, 1000); // the gain reads and two step tests
+        QVERIFY(rig.runSearch());
+        QCOMPARE(rig.inSearch<QTableWidget>("searchCandidates")->rowCount(), 2);
+        QCOMPARE(rig.messages.texts(), (QStringList {QStringLiteral("Please check connection and restart\uFF01"),
+                                                     QStringLiteral("Please check if the communication cable or the drive is ok\uFF01")}));
+        QVERIFY(!rig.window->isEnabled());
+        QVERIFY(rig.window->hasFailed());
+        QVERIFY(rig.inSearch<QLabel>("searchResult")->text().contains(QStringLiteral("may hold other gains")));
+        QVERIFY(!rig.inSearch<QPushButton>("runSearch")->isEnabled());
+    }
+
     // Closing the tuning window ends the search after the running exchange,
     // writes the starting gains back, then ends test mode and closes.
     void closeDuringTheSearch()
