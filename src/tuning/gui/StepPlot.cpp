@@ -2,6 +2,8 @@
 
 #include "tuning/StepMetrics.h"
 
+#include <QImage>
+#include <cmath>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPolygonF>
@@ -69,6 +71,7 @@ void StepPlot::setCapture(const QVector<float> &stepResponse, float plotSpan)
 void StepPlot::setOverlays(QList<Overlay> overlays)
 {
     m_overlays = std::move(overlays);
+    m_legend = legendOf(m_overlays);
 }
 
 void StepPlot::setSettlingBand(std::optional<float> level)
@@ -94,6 +97,7 @@ void StepPlot::tick()
     drawing.response = m_stepResponse;
     drawing.previous = m_previousResponse;
     drawing.overlays = m_overlays;
+    drawing.legend = m_legend;
     drawing.bandLevel = m_bandLevel;
     drawing.cursorA = m_cursorA;
     drawing.cursorB = m_cursorB;
@@ -173,10 +177,16 @@ void StepPlot::paintDrawing(QPainter &painter, const Drawing &drawing) const
             painter.drawLine(QPointF(i, samples[i]), QPointF(i + 1, samples[i + 1]));
     };
     if (drawing.bandLevel) {
+        // In whole pixels, across the plot: a plain fill instead of a transformed one.
         const double band = double(StepMetrics::settlingBand) * std::abs(*drawing.bandLevel);
-        painter.fillRect(QRectF(QPointF(drawing.view.viewLeft, *drawing.bandLevel - band),
-                                QPointF(drawing.view.right(), *drawing.bandLevel + band)),
-                         settlingBandColor);
+        const double upper = transform.map(QPointF(0, *drawing.bandLevel + band)).y();
+        const double lower = transform.map(QPointF(0, *drawing.bandLevel - band)).y();
+        const int top = int(std::floor(std::min(upper, lower)));
+        const int bottom = int(std::ceil(std::max(upper, lower)));
+        painter.save();
+        painter.resetTransform();
+        painter.fillRect(QRect(0, top, width(), std::max(1, bottom - top)).intersected(rect()), settlingBandColor);
+        painter.restore();
     }
     // The same samples of every curve as of the capture: those in view, none beyond the last.
     for (const Overlay &overlay : drawing.overlays) {
@@ -203,7 +213,9 @@ void StepPlot::paintDrawing(QPainter &painter, const Drawing &drawing) const
     painter.drawLine(QPointF(left, drawing.testCurrent), QPointF(right, drawing.testCurrent));
     painter.restore();
     paintCursors(painter, drawing);
-    paintLegend(painter, drawing.overlays);
+    // At the top right, drawn once for each set of curves.
+    if (!drawing.legend.isNull())
+        painter.drawImage(QPointF(plotWidth - drawing.legend.deviceIndependentSize().width() - 4, 4), drawing.legend);
 }
 
 void StepPlot::paintCursors(QPainter &painter, const Drawing &drawing) const
@@ -223,13 +235,12 @@ void StepPlot::paintCursors(QPainter &painter, const Drawing &drawing) const
     paint(drawing.cursorB, QStringLiteral("B"));
 }
 
-void StepPlot::paintLegend(QPainter &painter, const QList<Overlay> &overlays) const
+QImage StepPlot::legendOf(const QList<Overlay> &overlays) const
 {
     if (overlays.isEmpty())
-        return;
-    QFont font = painter.font();
+        return {};
+    QFont font = this->font();
     font.setPointSizeF(7);
-    painter.setFont(font);
     const QFontMetrics metrics(font);
     const int row = metrics.height();
     const int rows = std::min(int(overlays.size()), (plotHeight - 8) / row);
@@ -237,17 +248,21 @@ void StepPlot::paintLegend(QPainter &painter, const QList<Overlay> &overlays) co
     for (int i = 0; i < rows; ++i)
         textWidth = std::max(textWidth, metrics.horizontalAdvance(overlays[i].label));
     const int swatch = 16;
-    const QRect box(plotWidth - textWidth - swatch - 14, 4, textWidth + swatch + 10, rows * row + 4);
-    painter.fillRect(box, QColor(255, 255, 255, 200));
+    const qreal ratio = devicePixelRatioF();
+    QImage legend(QSize(textWidth + swatch + 10, rows * row + 4) * ratio, QImage::Format_ARGB32_Premultiplied);
+    legend.setDevicePixelRatio(ratio);
+    legend.fill(QColor(255, 255, 255, 200));
+    QPainter painter(&legend);
+    painter.setFont(font);
     for (int i = 0; i < rows; ++i) {
         const Overlay &overlay = overlays[i];
-        const int y = box.top() + 2 + i * row;
+        const int y = 2 + i * row;
         painter.setPen(cosmeticPen(overlay.color, 2, overlay.dashed ? Qt::DashLine : Qt::SolidLine));
-        painter.drawLine(box.left() + 3, y + row / 2, box.left() + 3 + swatch - 4, y + row / 2);
+        painter.drawLine(3, y + row / 2, 3 + swatch - 4, y + row / 2);
         painter.setPen(Qt::black);
-        painter.drawText(QRect(box.left() + swatch + 3, y, textWidth + 4, row), Qt::AlignLeft | Qt::AlignVCenter,
-                         overlay.label);
+        painter.drawText(QRect(swatch + 3, y, textWidth + 4, row), Qt::AlignLeft | Qt::AlignVCenter, overlay.label);
     }
+    return legend;
 }
 
 void StepPlot::mousePressEvent(QMouseEvent *event)

@@ -3,6 +3,7 @@
 #include "tuning/PlotView.h"
 
 #include <QColor>
+#include <QImage>
 #include <QList>
 #include <QPointF>
 #include <QString>
@@ -102,6 +103,7 @@ private:
         QVector<float> response;
         QVector<float> previous;
         QList<Overlay> overlays;
+        QImage legend;
         std::optional<float> bandLevel;
         std::optional<double> cursorA;
         std::optional<double> cursorB;
@@ -115,13 +117,14 @@ private:
     void paintBackground(QPainter &painter) const;
     void paintDrawing(QPainter &painter, const Drawing &drawing) const;
     void paintCursors(QPainter &painter, const Drawing &drawing) const;
-    void paintLegend(QPainter &painter, const QList<Overlay> &overlays) const;
+    QImage legendOf(const QList<Overlay> &overlays) const;
     bool mouseAllowed() const { return !m_mouseAllowed || m_mouseAllowed(); }
 
     PlotView m_views;
     QVector<float> m_stepResponse;
     QVector<float> m_previousResponse;
     QList<Overlay> m_overlays;
+    QImage m_legend;
     std::optional<float> m_bandLevel;
     std::optional<double> m_cursorA;
     std::optional<double> m_cursorB;
