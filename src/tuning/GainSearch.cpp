@@ -165,22 +165,22 @@ QCoro::Task<std::optional<int>> GainSearch::climb(Axis axis, int start, int othe
 // With Ki as high as the overshoot allows, the end of the window may still lie
 // above the step (the integral carries it past and returns slowly): Ki comes
 // down, bisected on the sign of that error.
-QCoro::Task<std::optional<int>> GainSearch::settleIntegral(int kp, int ki)
+QCoro::Task<> GainSearch::settleIntegral(int kp, int ki)
 {
     const float allowed = TuneTarget::errorFraction * m_target.testCurrent;
     const auto above = [&](const TuneTarget::Judgement &j) { return *j.metrics.steadyStateError < -allowed; };
     std::optional<TuneTarget::Judgement> at = co_await test({kp, ki});
     if (!at || !at->withinOvershoot || !above(*at))
-        co_return ki;
+        co_return;
     int high = ki; // above the step
     int low = ki;
     do {
         if (low == 0)
-            co_return ki;
+            co_return;
         low /= 2;
         at = co_await test({kp, low});
         if (!at)
-            co_return ki;
+            co_return;
     } while (at->withinOvershoot && above(*at));
     while (high - low > 1 && double(high) / std::max(low, 1) > bisectionRatio) {
         const int middle = int(std::lround(std::sqrt(double(std::max(low, 1)) * high)));
@@ -192,7 +192,6 @@ QCoro::Task<std::optional<int>> GainSearch::settleIntegral(int kp, int ki)
         else
             low = middle;
     }
-    co_return low;
 }
 
 // A compass search around the best candidate so far: both gains multiplied by
@@ -244,10 +243,9 @@ QCoro::Task<GainSearch::End> GainSearch::run(StepTester &tester, CurrentLoopGain
         kp = co_await climb(Axis::Kp, starting.kp, 0, true);
     if (kp) {
         const int kiStart = std::max(starting.ki, kiFloor);
-        std::optional<int> ki = co_await climb(Axis::Ki, kiStart, *kp, false);
-        if (ki) {
+        const std::optional<int> ki = co_await climb(Axis::Ki, kiStart, *kp, false);
+        if (ki)
             co_await settleIntegral(*kp, *ki);
-        }
     }
     co_await polish();
     m_tester = nullptr;

@@ -72,7 +72,7 @@ private:
     // The judgement of these gains (each measured once); nothing when no more tests may run.
     QCoro::Task<std::optional<TuneTarget::Judgement>> test(CurrentLoopGains gains);
     QCoro::Task<std::optional<int>> climb(Axis axis, int start, int other, bool untilRiseStalls);
-    QCoro::Task<std::optional<int>> settleIntegral(int kp, int ki);
+    QCoro::Task<> settleIntegral(int kp, int ki);
     QCoro::Task<> polish();
     // The best candidate within the overshoot, meeting the target or not.
     std::optional<int> bestSoFar() const;
