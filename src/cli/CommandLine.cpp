@@ -24,7 +24,7 @@ constexpr unsigned only(CliCommand command)
     return OptionInfo::bit(command);
 }
 
-const std::array<OptionInfo, 19> optionTable {{
+const std::array<OptionInfo, 20> optionTable {{
     {"port", 0, true, 0},
     {"com", 0, true, 0},
     {"simulate", 0, false, 0},
@@ -33,9 +33,10 @@ const std::array<OptionInfo, 19> optionTable {{
     {"help", 'h', false, 0},
     {"version", 0, false, 0},
     {"output", 'o', true, only(CliCommand::Read)},
-    {"json", 0, false, only(CliCommand::Read) | only(CliCommand::Errors)},
+    {"json", 0, false, only(CliCommand::Read) | only(CliCommand::Errors) | only(CliCommand::Diff)},
     {"eeprom", 0, false, only(CliCommand::Write)},
     {"verify", 0, false, only(CliCommand::Write)},
+    {"only-differences", 0, false, only(CliCommand::Write)},
     {"clear", 0, false, only(CliCommand::Errors)},
     {"kp", 0, true, only(CliCommand::Step)},
     {"ki", 0, true, only(CliCommand::Step)},
@@ -89,6 +90,7 @@ int positionalCount(CliCommand command)
 {
     switch (command) {
     case CliCommand::Write:
+    case CliCommand::Diff:
     case CliCommand::Get:
         return 1;
     case CliCommand::Set:
@@ -102,6 +104,7 @@ QString missingArgument(CliCommand command)
 {
     switch (command) {
     case CliCommand::Write: return QStringLiteral("write needs the parameter file to write (write FILE.ktp)");
+    case CliCommand::Diff: return QStringLiteral("diff needs the parameter file to compare (diff FILE.ktp)");
     case CliCommand::Get: return QStringLiteral("get needs a register (get REG or get REG,COUNT)");
     case CliCommand::Set: return QStringLiteral("set needs a register and a value (set REG VALUE)");
     default: return QString();
@@ -122,6 +125,7 @@ QString commandName(CliCommand command)
     case CliCommand::Errors: return QStringLiteral("errors");
     case CliCommand::Step: return QStringLiteral("step");
     case CliCommand::Autotune: return QStringLiteral("autotune");
+    case CliCommand::Diff: return QStringLiteral("diff");
     case CliCommand::Tune: return QStringLiteral("tune");
     }
     return QString();
@@ -129,9 +133,9 @@ QString commandName(CliCommand command)
 
 std::optional<CliCommand> commandNamed(const QString &name)
 {
-    for (CliCommand command : {CliCommand::Probe, CliCommand::Read, CliCommand::Write, CliCommand::Eeprom,
-                               CliCommand::Reset, CliCommand::Get, CliCommand::Set, CliCommand::Errors,
-                               CliCommand::Step, CliCommand::Autotune, CliCommand::Tune}) {
+    for (CliCommand command : {CliCommand::Probe, CliCommand::Read, CliCommand::Write, CliCommand::Diff,
+                               CliCommand::Eeprom, CliCommand::Reset, CliCommand::Get, CliCommand::Set,
+                               CliCommand::Errors, CliCommand::Step, CliCommand::Autotune, CliCommand::Tune}) {
         if (commandName(command) == name)
             return command;
     }
@@ -255,11 +259,15 @@ CliRequest parseCommandLine(const QStringList &arguments)
     request.json = given.contains(QStringLiteral("json"));
     request.eeprom = given.contains(QStringLiteral("eeprom"));
     request.verify = given.contains(QStringLiteral("verify"));
+    request.onlyDifferences = given.contains(QStringLiteral("only-differences"));
     request.clear = given.contains(QStringLiteral("clear"));
     request.csvPath = given.value(QStringLiteral("csv"));
+    if (request.json && request.outputPath == QLatin1String("-"))
+        return refuse(request, ExitCode::Usage, QStringLiteral("-o - and --json both print to standard output; give one"));
 
     switch (command) {
     case CliCommand::Write:
+    case CliCommand::Diff:
         request.inputPath = positionals.first();
         break;
     case CliCommand::Get: {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/ActivityGate.h"
 #include "tuning/CurrentLoopDrive.h"
 #include "tuning/StepRun.h"
 
@@ -26,8 +27,11 @@ class StepPlot;
 // lets the drive choose its gains and closes the window.
 //
 // Every close sends register 2 <- 0 first; one that comes while an exchange
-// of the window runs waits for that exchange to end. After a failure the
-// window stays disabled until it is closed.
+// of the window runs waits for that exchange to end (a step test ends after
+// it). Enter in a gain box while Start runs is carried out after Start, and
+// Start clicked while a gain is written after that write; Auto, and Start
+// during Auto, are refused (disabled). After a failure the window stays
+// disabled until it is closed.
 class CurrentLoopWindow : public QWidget {
     Q_OBJECT
 public:
@@ -40,32 +44,34 @@ public:
     // these dialogs; without them the export buttons stay hidden.
     void setFileDialogs(FileDialogs *dialogs);
     QTimer *dataSource() const { return m_dataSource; }
-    bool isBusy() const { return m_running > 0; }
-    bool hasFailed() const { return m_failed; }
+    bool isBusy() const;
+    bool hasFailed() const;
+    ActivityGate *gate() const { return m_gate; }
+
+    // The window's actions, as its gate knows them.
+    // Search and WriteGains are the tuning workbench's: the gain search, and
+    // gains written back from the step history or by the search's Restore.
+    enum Action { Load, EnterKp, EnterKi, Start, Auto, Search, WriteGains };
 
     // The window's commands, as its buttons run them; each completes when the
     // command has ended.
     QCoro::Task<> start();
     QCoro::Task<> autoTune();
 
-    // A job besides the window's own commands (the gain search, gains taken
-    // back from the step history) runs as one of its operations: Start is
-    // disabled meanwhile and a close waits for it. beginJob() returns false
-    // when the window cannot run one now (an operation runs, it failed or it
-    // is closing). endJob(true) after an exchange gave up disables the window
-    // as a failed Start does.
-    bool beginJob();
-    void endJob(bool failed);
-    // The window waits to close: a job ends after the exchange that runs.
-    bool closeRequested() const { return m_closePending; }
+    // A job of the workbench (Search or WriteGains) runs as an operation of
+    // the window, through its gate: none when the gate refuses it now. While
+    // it runs the status panel shows the link busy; a search also keeps the
+    // gain boxes read-only. endJob(failed) ends it; after an exchange gave up
+    // the window stays disabled as after a failed Start.
+    std::optional<ActivityGate::Guard> beginJob(Action action);
+    void endJob(ActivityGate::Guard &guard, bool failed);
     // The drive side on the window's boxes and values.
     CurrentLoopDrive makeDrive();
     // A capture taken by a job, shown as a Start shows its own.
     void showJobCapture(const CurrentLoopDrive::Capture &capture);
 
 signals:
-    // A command, load, job or close of the window has begun or ended.
-    void operationStarted();
+    // A command, load or close of the window has ended.
     void operationFinished();
     // A Start took a capture: the run with its gains, test current and figures.
     void captureTaken(const StepRun &run);
@@ -76,16 +82,17 @@ protected:
 
 private:
     void buildControls();
-    void beginOperation();
-    void endOperation();
+    void declareActions();
     void fail();
     void showCapture(const CurrentLoopDrive::Capture &capture);
     void showMetrics();
     void showPointer(double sample, double amperes);
     bool keyPressed(int box, int key);
     QCoro::Task<> load();
-    QCoro::Task<> enterGain(int box);
-    QCoro::Task<> runClose();
+    void requestEnter(int box);
+    QCoro::Task<> enterGain(int box, ActivityGate::Guard guard);
+    QCoro::Task<> runStart(ActivityGate::Guard guard);
+    QCoro::Task<> leaveTestMode();
 
     DriveLink &m_link;
     AppState &m_appState;
@@ -104,9 +111,5 @@ private:
     QPushButton *m_exportCsv = nullptr;
     QPushButton *m_exportPicture = nullptr;
 
-    int m_running = 0;
-    bool m_failed = false;
-    bool m_closePending = false;
-    bool m_closing = false;
-    bool m_closed = false;
+    ActivityGate *m_gate = nullptr;
 };

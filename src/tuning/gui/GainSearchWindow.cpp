@@ -56,16 +56,15 @@ GainSearchWindow::GainSearchWindow(CurrentLoopWindow &window, StepHistory &histo
     setObjectName(QStringLiteral("gainSearch"));
     setWindowTitle(tr("Tune to target"));
     buildControls();
-    connect(&window, &CurrentLoopWindow::operationStarted, this, &GainSearchWindow::updateRun);
-    connect(&window, &CurrentLoopWindow::operationFinished, this, &GainSearchWindow::updateRun);
+    connect(window.gate(), &ActivityGate::changed, this, &GainSearchWindow::updateRun);
     updateRun();
     resize(640, 420);
 }
 
 void GainSearchWindow::updateRun()
 {
-    // A search begins only when the window could run a Start.
-    m_run->setEnabled(!m_running && m_window && !m_window->isBusy() && !m_window->hasFailed());
+    // A search begins only when the window's gate would let it.
+    m_run->setEnabled(!m_running && m_window && !m_window->gate()->wouldRefuse(CurrentLoopWindow::Search));
 }
 
 void GainSearchWindow::buildControls()
@@ -205,8 +204,12 @@ void GainSearchWindow::markBest(int row)
 
 QCoro::Task<> GainSearchWindow::run()
 {
-    if (m_running || !m_window || !m_window->beginJob())
+    if (m_running || !m_window)
         co_return;
+    std::optional<ActivityGate::Guard> began = m_window->beginJob(CurrentLoopWindow::Search);
+    if (!began)
+        co_return;
+    ActivityGate::Guard guard = std::move(*began);
     QPointer<GainSearchWindow> self(this);
     QPointer<CurrentLoopWindow> window = m_window;
     m_cancelAsked = false;
@@ -222,7 +225,8 @@ QCoro::Task<> GainSearchWindow::run()
     target.testCurrent = float(m_testCurrent->value());
     CurrentLoopDrive drive = window->makeDrive();
     DriveGainSearch search(drive, target, m_maxTests->value());
-    search.setStopCheck([self, window] { return !self || !window || window->closeRequested() || self->m_cancelAsked; });
+    // A close of the tuning window cancels the search's operation.
+    search.setStopCheck([self, &guard] { return !self || guard.cancelled() || self->m_cancelAsked; });
     search.setCaptureObserver([window](const CurrentLoopDrive::Capture &capture) {
         if (window)
             window->showJobCapture(capture);
@@ -233,7 +237,7 @@ QCoro::Task<> GainSearchWindow::run()
     });
     const DriveGainSearch::Outcome outcome = co_await search.run();
     if (window)
-        window->endJob(outcome == DriveGainSearch::Outcome::Failed);
+        window->endJob(guard, outcome == DriveGainSearch::Outcome::Failed);
     if (!self)
         co_return;
     setRunning(false);
@@ -285,8 +289,12 @@ void GainSearchWindow::keep()
 
 QCoro::Task<> GainSearchWindow::restore()
 {
-    if (!m_restore->isEnabled() || !m_window || !m_window->beginJob())
+    if (!m_restore->isEnabled() || !m_window)
         co_return;
+    std::optional<ActivityGate::Guard> began = m_window->beginJob(CurrentLoopWindow::WriteGains);
+    if (!began)
+        co_return;
+    ActivityGate::Guard guard = std::move(*began);
     QPointer<GainSearchWindow> self(this);
     QPointer<CurrentLoopWindow> window = m_window;
     m_keep->setEnabled(false);
@@ -294,7 +302,7 @@ QCoro::Task<> GainSearchWindow::restore()
     CurrentLoopDrive drive = window->makeDrive();
     const bool written = co_await drive.writeGains(m_starting);
     if (window)
-        window->endJob(!written);
+        window->endJob(guard, !written);
     if (!self)
         co_return;
     say(written ? tr("The starting gains (%1) are back in the drive.").arg(gainsText(m_starting))

@@ -69,8 +69,7 @@ StepHistoryWindow::StepHistoryWindow(CurrentLoopWindow &window, StepHistory &his
         updateButtons();
         updateCursorReadout();
     });
-    connect(&window, &CurrentLoopWindow::operationStarted, this, &StepHistoryWindow::updateButtons);
-    connect(&window, &CurrentLoopWindow::operationFinished, this, &StepHistoryWindow::updateButtons);
+    connect(window.gate(), &ActivityGate::changed, this, &StepHistoryWindow::updateButtons);
     updateButtons();
     updateCursorReadout();
     resize(760, 380);
@@ -190,7 +189,7 @@ void StepHistoryWindow::updateButtons()
     const bool selected = m_table->selectionModel()->hasSelection();
     m_reference->setEnabled(selected);
     m_noReference->setEnabled(m_model->reference().has_value());
-    m_useGains->setEnabled(selected && m_window && !m_window->isBusy() && !m_window->hasFailed());
+    m_useGains->setEnabled(selected && m_window && !m_window->gate()->wouldRefuse(CurrentLoopWindow::WriteGains));
 }
 
 void StepHistoryWindow::updateDrawing()
@@ -265,12 +264,14 @@ QCoro::Task<> StepHistoryWindow::useGains()
     if (!self || !yes || !m_window)
         co_return;
     QPointer<CurrentLoopWindow> window = m_window;
-    if (!window->beginJob())
+    std::optional<ActivityGate::Guard> began = window->beginJob(CurrentLoopWindow::WriteGains);
+    if (!began)
         co_return;
+    ActivityGate::Guard guard = std::move(*began);
     CurrentLoopDrive drive = window->makeDrive();
     const bool written = co_await drive.writeGains(gains);
     if (window)
-        window->endJob(!written);
+        window->endJob(guard, !written);
 }
 
 QCoro::Task<> StepHistoryWindow::open()

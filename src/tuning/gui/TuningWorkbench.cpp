@@ -37,7 +37,7 @@ TuningWorkbench::TuningWorkbench(CurrentLoopWindow &window, Services services)
                                 twipsRect(7500, 1800, 1095, 600));
     connect(m_historyButton, &QPushButton::clicked, this, [this] { showHistory(); });
     connect(m_searchButton, &QPushButton::clicked, this, [this] { showSearch(); });
-    connect(&window, &CurrentLoopWindow::operationFinished, this, &TuningWorkbench::updateButtons);
+    connect(window.gate(), &ActivityGate::changed, this, &TuningWorkbench::updateButtons);
 }
 
 void TuningWorkbench::updateButtons()
