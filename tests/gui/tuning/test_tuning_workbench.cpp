@@ -254,6 +254,23 @@ private slots:
         QCOMPARE(rig.text(1), QStringLiteral("0"));
         QVERIFY(rig.button("Command1")->isEnabled());
         QCOMPARE(rig.status.text(), QStringLiteral("Communication Over\uFF01"));
+
+        // A Start clicked while the gains are written runs after them, with them.
+        rig.table()->selectRow(1);
+        sent = int(rig.requests().size());
+        rig.historyButton("useGains")->click();
+        QVERIFY(rig.button("Command1")->isEnabled());
+        QVERIFY(!rig.button("Command2")->isEnabled());
+        rig.button("Command1")->click();
+        QVERIFY(rig.settle());
+        const QList<CurrentLoopWindowRig::Request> after = rig.requestsFrom(sent);
+        QVERIFY(after.size() > 2);
+        QCOMPARE(after[0], CurrentLoopWindowRig::write(0, 1500));
+        QCOMPARE(after[1], CurrentLoopWindowRig::write(1, 300));
+        QVERIFY(after.mid(2).contains(CurrentLoopWindowRig::write(2, 1)));
+        QCOMPARE(rig.history.runCount(), 3);
+        QCOMPARE(rig.history.runAt(2).kp, 1500.0f);
+        QCOMPARE(rig.history.runAt(2).ki, 300.0f);
     }
 
     void historySavesAndOpens()
@@ -296,7 +313,17 @@ private slots:
         rig.inSearch<QPushButton>("runSearch")->click();
         QVERIFY(rig.window->isBusy());
         QVERIFY(!rig.button("Command1")->isEnabled());
+        QVERIFY(!rig.button("Command2")->isEnabled());
+        QVERIFY(!rig.inSearch<QPushButton>("runSearch")->isEnabled());
+        // The gain boxes show the candidates and take no Enter meanwhile.
+        const int sentBefore = int(rig.requests().size());
+        rig.box(0)->setFocus();
+        QTest::keyClicks(rig.box(0), QStringLiteral("77"));
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QApplication::sendEvent(rig.box(0), &enter);
+        QVERIFY(!rig.text(0).contains(QStringLiteral("77")));
         rig.clock.advance(3000);
+        QVERIFY(!rig.requestsFrom(sentBefore).contains(CurrentLoopWindowRig::write(0, 77)));
         QVERIFY(rig.window->isBusy());
         QVERIFY(rig.dataSource()->isActive()); // the candidates so far are drawn
         QVERIFY(rig.settle(120000));
