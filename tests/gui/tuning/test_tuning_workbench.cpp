@@ -324,6 +324,8 @@ private slots:
         QVERIFY(!rig.text(0).contains(QStringLiteral("77")));
         rig.clock.advance(3000);
         QVERIFY(!rig.requestsFrom(sentBefore).contains(CurrentLoopWindowRig::write(0, 77)));
+        rig.table()->selectRow(0); // a candidate already measured
+        QVERIFY(!rig.historyButton("useGains")->isEnabled());
         QVERIFY(rig.window->isBusy());
         QVERIFY(rig.dataSource()->isActive()); // the candidates so far are drawn
         QVERIFY(rig.settle(120000));
@@ -345,6 +347,7 @@ private slots:
         QCOMPARE(rig.text(0), QString::number(best.kp));
         QVERIFY(rig.button("Command1")->isEnabled());
         QVERIFY(rig.inSearch<QPushButton>("keepGains")->isEnabled());
+        QVERIFY(rig.historyButton("useGains")->isEnabled());
 
         rig.inSearch<QPushButton>("restoreGains")->click();
         QVERIFY(rig.settle());
