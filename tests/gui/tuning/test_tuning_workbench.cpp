@@ -13,11 +13,15 @@
 #include <QImage>
 #include <QLabel>
 #include <QProgressBar>
+#include <QSet>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <functional>
+#include <vector>
 
 namespace {
 // The tuning window with its workbench, against the simulated drive in virtual time.
@@ -78,6 +82,45 @@ struct WorkbenchRig : CurrentLoopWindowRig {
 QVector<float> constant(float amperes)
 {
     return QVector<float>(200, amperes);
+}
+
+// A user action on the tuning window or its workbench, with the registers it may write.
+struct UserAction {
+    const char *name;
+    QSet<int> registers;
+    std::function<void(WorkbenchRig &)> act;
+    int requests = 0; // put on the line when it runs alone (as a first action: the points tried)
+};
+
+void enterKp(WorkbenchRig &rig)
+{
+    if (rig.box(0)->isReadOnly() || !rig.box(0)->isEnabled())
+        return;
+    rig.setText(0, QStringLiteral("1500"));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(rig.box(0), &enter);
+}
+
+// Start writes Kp, Ki, the test current and the start command; Auto the
+// drive's tuning and the end of test mode; the search the gains, the test
+// current and the start command of its step tests (points tried: the gain
+// reads and its first step test); "Use these gains" Kp and Ki.
+const std::vector<UserAction> &userActions()
+{
+    static const std::vector<UserAction> actions {
+        {"Start", {0, 1, 4, 2}, [](WorkbenchRig &rig) { rig.button("Command1")->click(); }, 5},
+        {"Auto", {97, 2}, [](WorkbenchRig &rig) { rig.button("Command2")->click(); }, 4},
+        {"Enter Kp", {0}, enterKp, 1},
+        {"close", {2}, [](WorkbenchRig &rig) { rig.window->close(); }, 0},
+        {"Tune to target", {0, 1, 4, 2}, [](WorkbenchRig &rig) { rig.inSearch<QPushButton>("runSearch")->click(); }, 7},
+        {"Use these gains", {0, 1}, [](WorkbenchRig &rig) { rig.historyButton("useGains")->click(); }, 2},
+    };
+    return actions;
+}
+
+bool isWorkbenchAction(int index)
+{
+    return index >= 4;
 }
 } // namespace
 
@@ -387,6 +430,68 @@ private slots:
         QVERIFY(rig.window->hasFailed());
         QVERIFY(rig.inSearch<QLabel>("searchResult")->text().contains(QStringLiteral("may hold other gains")));
         QVERIFY(!rig.inSearch<QPushButton>("runSearch")->isEnabled());
+    }
+
+    // The workbench's actions against the window's own and each other: the
+    // second comes after each request the first has put on the line. At the
+    // end only registers one of the two concerns were written, no message but
+    // Auto's was shown, the line is idle, and the boxes show what the drive
+    // holds, or the window went out of test mode (a search that a close ended
+    // having written the starting gains back).
+    void overlappingActions_data()
+    {
+        QTest::addColumn<int>("firstIndex");
+        QTest::addColumn<int>("secondIndex");
+        QTest::addColumn<int>("atRequest");
+        const auto &actions = userActions();
+        for (int f = 0; f < int(actions.size()); ++f) {
+            for (int s = 0; s < int(actions.size()); ++s) {
+                if (!isWorkbenchAction(f) && !isWorkbenchAction(s))
+                    continue; // the window's own pairs are its own tests'
+                for (int k = 1; k <= actions[f].requests; ++k)
+                    QTest::addRow("%s / %s at %d", actions[f].name, actions[s].name, k) << f << s << k;
+            }
+        }
+    }
+    void overlappingActions()
+    {
+        QFETCH(int, firstIndex);
+        QFETCH(int, secondIndex);
+        QFETCH(int, atRequest);
+        const UserAction &first = userActions()[firstIndex];
+        const UserAction &second = userActions()[secondIndex];
+
+        WorkbenchRig rig;
+        rig.setText(2, QStringLiteral("1"));
+        rig.history.add(StepRun::of(constant(1.0f), 1500, 300, 1.0f, QStringLiteral("Start")));
+        rig.table()->selectRow(0);
+        rig.inSearch<QSpinBox>("maxTests")->setValue(2);
+        const int loadRequests = int(rig.requests().size());
+        first.act(rig);
+        for (int ms = 0; ms < 10000 && rig.requests().size() < loadRequests + atRequest; ++ms)
+            rig.clock.advance(1);
+        QCOMPARE(int(rig.requests().size()), loadRequests + atRequest);
+        second.act(rig);
+        QVERIFY(rig.settle());
+        rig.clock.advance(20);
+
+        const QSet<int> allowed = first.registers + second.registers;
+        for (const auto &request : rig.requestsFrom(loadRequests))
+            QVERIFY2(request.function != 6 || allowed.contains(request.reg),
+                     qPrintable(QStringLiteral("register %1 written, nobody asked").arg(request.reg)));
+        for (const auto &message : rig.messages.shown)
+            QCOMPARE(message.text, QStringLiteral("Current loop testing interface will be closed!"));
+        QVERIFY(rig.status.text() != QStringLiteral("In Communications Equipment\u2026\u2026"));
+        QVERIFY(rig.link.state().linkIdle);
+        if (rig.window->isVisible()) {
+            QVERIFY(!rig.window->isBusy());
+            QCOMPARE(rig.text(0), QString::number(rig.model().ram(0)));
+            QCOMPARE(rig.text(1), QString::number(rig.model().ram(1)));
+        } else {
+            QCOMPARE(rig.model().ram(2), quint16(0));
+            if (QByteArray(first.name) == "Tune to target")
+                QCOMPARE(rig.ramGains(), (CurrentLoopGains {1000, 200}));
+        }
     }
 
     // Closing the tuning window ends the search after the running exchange,
