@@ -96,7 +96,7 @@ void enterKp(WorkbenchRig &rig)
 {
     if (rig.box(0)->isReadOnly() || !rig.box(0)->isEnabled())
         return;
-    rig.setText(0, QStringLiteral("1500"));
+    rig.setText(0, QStringLiteral("1600")); // not the history run's 1500
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
     QApplication::sendEvent(rig.box(0), &enter);
 }
