@@ -46,6 +46,15 @@ struct DriveOnLine {
     // Failed attempts whose reply nothing bent: the machine was too slow for the wait.
     int timingMisses() const { return record.timingMisses(drive.records()); }
     QStringList brokenRules() const { return record.brokenRules(drive.records()); }
+    // Attempts failed since the records were cleared, and every one of them
+    // was a timing miss: what went wrong was the machine's speed, not the line.
+    bool failedOnlyByTimingMisses() const
+    {
+        int failed = 0;
+        for (const LineRecord::Attempt &attempt : record.attempts())
+            failed += attempt.succeeded() ? 0 : 1;
+        return failed > 0 && failed == timingMisses() && brokenRules().isEmpty();
+    }
 
     // What the records cannot account for since they were cleared, when the
     // documented exchanges need `documentedRequests` requests on a quiet line:

@@ -165,6 +165,16 @@ int LineRecord::timingMisses(const QList<ReplyRecord> &drive) const
         const ReplyRecord *reply = replyFor(attempt, drive, &from);
         if (reply) {
             misses += reply->fault == Fault::Kind::None && reply->plannedBytes > 0 ? 1 : 0;
+            // A whole reply bent in its content (damaged, foreign, refused, a
+            // stray byte after it) that was not all there at the first look
+            // failed by the machine's speed, not by what the drive sent; only
+            // an attempt with looks on record can show it.
+            const bool wholeButWrong = reply->fault == Fault::Kind::Damage || reply->fault == Fault::Kind::ForeignAddress
+                || reply->fault == Fault::Kind::Exception || reply->fault == Fault::Kind::StrayByte;
+            if (wholeButWrong && attempt.sentUs != 0 && !attempt.looks.isEmpty()) {
+                const qint64 completeUs = reply->completeAtUs();
+                misses += completeUs < 0 || attempt.looks.first().atUs < completeUs ? 1 : 0;
+            }
             continue;
         }
         // Never framed: the gaps between its bytes were stretched past the

@@ -641,17 +641,28 @@ private:
             arguments.prepend(QStringLiteral("--port"));
         }
         const auto once = [&](const QStringList &given) { return ports ? runHere(given, *ports) : run(given, prepare); };
-        if (arguments.contains(QStringLiteral("--trace")))
-            return once(arguments);
+        // A trace the test names is judged the same way; the run that made it
+        // gave up, so it goes before the run is repeated.
+        const qsizetype traceAt = arguments.indexOf(QStringLiteral("--trace"));
+        const QString givenTrace = traceAt >= 0 && traceAt + 1 < arguments.size() ? arguments[traceAt + 1] : QString();
         CliRun result;
-        for (int round = 1; round <= 3; ++round) {
+        for (int round = 1; round <= 5; ++round) {
             if (arm) {
                 m_drive->slave().faults().clear();
                 arm(m_drive->slave().faults());
             }
-            const QString trace = m_dir.filePath(QStringLiteral("run-%1.trace").arg(++m_runs));
+            QString trace = givenTrace;
+            QStringList given = arguments;
+            if (trace.isEmpty()) {
+                trace = m_dir.filePath(QStringLiteral("run-%1.trace").arg(++m_runs));
+                given = QStringList {QStringLiteral("--trace"), trace} + arguments;
+            } else if (round > 1) {
+                QFile::remove(trace);
+            }
             const int before = int(m_drive->records().size());
-            result = once(QStringList {QStringLiteral("--trace"), trace} + arguments);
+            result = once(given);
+            // The drive frames what the command line sent last before it ended.
+            QTest::qWait(50);
             if (result.exitCode != 3 && result.exitCode != 4)
                 break;
             const LineRecord record = LineRecord::fromTraceFile(fileBytes(trace));

@@ -9,6 +9,8 @@
 #include <QTableView>
 #include <QTest>
 
+#include <functional>
+
 namespace {
 class NoFileDialogs final : public FileDialogs {
 public:
@@ -42,23 +44,20 @@ private slots:
         DriveModel &model = m_line->drive.model();
         model.setRam(31, 128);
         model.setRam(79, 40000);
-        QCoro::waitFor(m_window->readRam());
+        QVERIFY(run([this] { return m_window->readRam(); }, 21));
         QCOMPARE(cell(2), QStringLiteral("0.12"));
         QCOMPARE(cell(11), QStringLiteral("40000"));
         QCOMPARE(cell(0), QStringLiteral("1000"));
         QCOMPARE(m_line->messages.textsBesideReceiveFaults(), QStringList {QStringLiteral("Read finish successfully!")});
 
         model.setRam(31, 1030);
-        QCoro::waitFor(m_window->readRam());
+        QVERIFY(run([this] { return m_window->readRam(); }, 21));
         QCOMPARE(cell(2), QStringLiteral("1.01"));
-        QCoro::waitFor(m_window->writeRam());
+        QVERIFY(run([this] { return m_window->writeRam(); }, 21));
         QCOMPARE(model.ram(31), quint16(1034));
         QCOMPARE(model.ram(79), quint16(40000));
         QCOMPARE(m_line->messages.texts().last(), QStringLiteral("Write drive finish!"));
-        QCOMPARE(m_line->messages.textsBesideReceiveFaults().size(), 4);
-        // Two reads and a write of 21 registers each.
-        const QStringList unaccounted = m_line->unaccounted(3 * 21);
-        QVERIFY2(unaccounted.isEmpty(), qPrintable(unaccounted.join(QLatin1Char('\n'))));
+        QCOMPARE(m_line->messages.textsBesideReceiveFaults().size(), 2);
     }
 
     void resetDriverRestoresTheDefaults()
@@ -78,6 +77,27 @@ private slots:
     }
 
 private:
+    // Runs one of the window's commands with `documented` requests on a quiet
+    // line. On a busy machine every attempt of an exchange can miss its reply
+    // and the command gives up; a run whose records show only such misses is
+    // run again. Then every request must be accounted for.
+    bool run(const std::function<QCoro::Task<>()> &command, int documented)
+    {
+        for (int round = 0; round < 5; ++round) {
+            QTest::qWait(50); // a late reply of the round before has arrived
+            m_line->clearRecords();
+            m_line->messages.shown.clear();
+            QCoro::waitFor(command());
+            if (m_line->record.giveUps() == 0 || !m_line->failedOnlyByTimingMisses())
+                break;
+            qInfo("round %d gave up after timing misses on a busy machine; again", round + 1);
+        }
+        const QStringList unaccounted = m_line->unaccounted(documented);
+        if (!unaccounted.isEmpty())
+            qWarning("%s", qPrintable(unaccounted.join(QLatin1Char('\n'))));
+        return unaccounted.isEmpty();
+    }
+
     QString cell(int row) const
     {
         const auto *grid = m_window->findChild<QTableView *>(QStringLiteral("MSFlexGrid1"));

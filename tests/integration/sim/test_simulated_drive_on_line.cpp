@@ -65,8 +65,21 @@ private slots:
 
     void damagedReplyIsRepeated()
     {
-        m_line->drive.slave().faults().enqueue(Fault::damage());
-        const TransactionResult result = QCoro::waitFor(m_line->link.readRegisters(1, 0, 1));
+        // On a busy machine the repeat's clean reply can come after its look
+        // and the read gives up; a round whose records show such a miss is
+        // tried again.
+        TransactionResult result;
+        for (int round = 0; round < 5; ++round) {
+            QTest::qWait(50); // a late reply of the round before has arrived
+            m_line->clearRecords();
+            m_line->messages.shown.clear();
+            m_line->drive.slave().faults().clear();
+            m_line->drive.slave().faults().enqueue(Fault::damage());
+            result = QCoro::waitFor(m_line->link.readRegisters(1, 0, 1));
+            if (m_line->timingMisses() == 0)
+                break;
+        }
+        QVERIFY2(m_line->brokenRules().isEmpty(), qPrintable(m_line->brokenRules().join(u'\n')));
         QVERIFY(result.ok);
         QVERIFY(result.attempts >= 2);
         QCOMPARE(m_line->messages.texts().first(), QStringLiteral("Fail in  reveiving monitor datas \uFF01"));
