@@ -12,7 +12,9 @@
 #include "shell/MainWindow.h"
 #include "shell/MessageBoxes.h"
 #include "shell/QtFileDialogs.h"
+#include "support/gui/SupportBundleCommands.h"
 #include "sysconfig/gui/SystemConfigWindow.h"
+#include "tuning/StepCaptureLog.h"
 #include "tuning/TuningValues.h"
 #include "tuning/gui/CurrentLoopWindow.h"
 
@@ -31,6 +33,7 @@ struct TunevoProgram::Parts {
     AppState appState;
     RamChanges ramChanges;     // parameters written to RAM and not yet stored in EEPROM
     TuningValues tuningValues; // kept while the tuning window is closed and opened again
+    StepCaptureLog stepCaptures; // the captures of the run, for the support bundle
     MessageBoxes messages;
     QtFileDialogs fileDialogs;
     QtSerialPort *port = nullptr; // the main window becomes its parent
@@ -90,6 +93,10 @@ TunevoProgram::TunevoProgram(std::unique_ptr<Parts> parts) : m_parts(std::move(p
     main.setDriveWindowFactory(AppState::CurrentLoop, [&p](QWidget *parent) {
         auto *window = new CurrentLoopWindow(*p.link, p.appState, p.status, p.messages, p.tuningValues, parent);
         window->setFileDialogs(&p.fileDialogs);
+        QObject::connect(window, &CurrentLoopWindow::captureTaken, window,
+                         [&p](const QVector<float> &response, float testCurrent, float kp, float ki) {
+                             p.stepCaptures.add({QDateTime::currentDateTime(), testCurrent, kp, ki, response});
+                         });
         return window;
     });
     main.setDriveWindowFactory(AppState::ErrorTrace, [&p](QWidget *parent) {
@@ -102,6 +109,11 @@ TunevoProgram::TunevoProgram(std::unique_ptr<Parts> parts) : m_parts(std::move(p
     RamChanges &ramChanges = p.ramChanges;
     p.link->setWriteObserver([&ramChanges](quint16 reg, quint16 value) { ramChanges.written(reg, value); });
     main.followRamChanges(ramChanges);
+
+    SupportBundleSources bundleSources;
+    bundleSources.programVersion = QStringLiteral(TUNEVO_VERSION);
+    bundleSources.captures = &p.stepCaptures;
+    new SupportBundleCommands(main, *p.link, p.messages, p.fileDialogs, bundleSources); // owned by the main window
 }
 
 TunevoProgram::~TunevoProgram() = default;

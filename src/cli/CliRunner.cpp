@@ -1,7 +1,9 @@
 #include "cli/CliRunner.h"
 
 #include "cli/Console.h"
+#include "cli/BundleCommand.h"
 #include "cli/FaultCommands.h"
+#include "cli/HealthCommands.h"
 #include "cli/ParameterCommands.h"
 #include "cli/RegisterCommands.h"
 #include "cli/ResultOutput.h"
@@ -44,12 +46,18 @@ QCoro::Task<ExitCode> CliRunner::runCommand()
             co_return checked;
     }
 
-    if (const ExitCode connected = co_await m_session.connect(m_request.port); connected != ExitCode::Ok)
+    const ExitCode connected = co_await m_session.connect(m_request.port);
+    // A drive that does not answer still gives a bundle with what could be had.
+    if (command == CliCommand::Bundle)
+        co_return co_await BundleCommand::write(m_session, m_request, m_console, m_out);
+    if (connected != ExitCode::Ok)
         co_return connected;
 
     switch (command) {
     case CliCommand::Probe:
         m_out.line(QStringLiteral("drive found on %1").arg(m_session.device()));
+        if (m_request.stats)
+            co_return co_await HealthCommands::stats(m_session, m_request, m_console, m_out);
         co_return ExitCode::Ok;
     case CliCommand::Read:
         co_return co_await ParameterCommands::read(m_session, m_request, m_console, m_out);
@@ -69,6 +77,8 @@ QCoro::Task<ExitCode> CliRunner::runCommand()
         co_return co_await TuningCommands::step(m_session, m_request, m_console, m_out);
     case CliCommand::Autotune:
         co_return co_await TuningCommands::autotune(m_session, m_console, m_out);
+    case CliCommand::Bundle:
+        break;
     }
     co_return ExitCode::Usage;
 }

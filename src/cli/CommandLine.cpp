@@ -23,7 +23,7 @@ constexpr unsigned only(CliCommand command)
     return OptionInfo::bit(command);
 }
 
-const std::array<OptionInfo, 15> optionTable {{
+const std::array<OptionInfo, 17> optionTable {{
     {"port", 0, true, 0},
     {"com", 0, true, 0},
     {"simulate", 0, false, 0},
@@ -39,7 +39,11 @@ const std::array<OptionInfo, 15> optionTable {{
     {"ki", 0, true, only(CliCommand::Step)},
     {"current", 0, true, only(CliCommand::Step)},
     {"csv", 0, true, only(CliCommand::Step)},
+    {"stats", 0, false, only(CliCommand::Probe)},
+    {"reads", 0, true, only(CliCommand::Probe)},
 }};
+
+constexpr qint64 maxStatsReads = 100000;
 
 const OptionInfo *findOption(const QString &name, bool isShort)
 {
@@ -85,6 +89,7 @@ int positionalCount(CliCommand command)
     switch (command) {
     case CliCommand::Write:
     case CliCommand::Get:
+    case CliCommand::Bundle:
         return 1;
     case CliCommand::Set:
         return 2;
@@ -99,6 +104,7 @@ QString missingArgument(CliCommand command)
     case CliCommand::Write: return QStringLiteral("write needs the parameter file to write (write FILE.ktp)");
     case CliCommand::Get: return QStringLiteral("get needs a register (get REG or get REG,COUNT)");
     case CliCommand::Set: return QStringLiteral("set needs a register and a value (set REG VALUE)");
+    case CliCommand::Bundle: return QStringLiteral("bundle needs the file to write (bundle FILE.zip)");
     default: return QString();
     }
 }
@@ -117,6 +123,7 @@ QString commandName(CliCommand command)
     case CliCommand::Errors: return QStringLiteral("errors");
     case CliCommand::Step: return QStringLiteral("step");
     case CliCommand::Autotune: return QStringLiteral("autotune");
+    case CliCommand::Bundle: return QStringLiteral("bundle");
     }
     return QString();
 }
@@ -125,7 +132,7 @@ std::optional<CliCommand> commandNamed(const QString &name)
 {
     for (CliCommand command : {CliCommand::Probe, CliCommand::Read, CliCommand::Write, CliCommand::Eeprom,
                                CliCommand::Reset, CliCommand::Get, CliCommand::Set, CliCommand::Errors,
-                               CliCommand::Step, CliCommand::Autotune}) {
+                               CliCommand::Step, CliCommand::Autotune, CliCommand::Bundle}) {
         if (commandName(command) == name)
             return command;
     }
@@ -248,6 +255,22 @@ CliRequest parseCommandLine(const QStringList &arguments)
     case CliCommand::Write:
         request.inputPath = positionals.first();
         break;
+    case CliCommand::Bundle:
+        request.bundlePath = positionals.first();
+        break;
+    case CliCommand::Probe: {
+        request.stats = given.contains(QStringLiteral("stats"));
+        if (!given.contains(QStringLiteral("reads")))
+            break;
+        if (!request.stats)
+            return refuse(request, ExitCode::Usage, QStringLiteral("--reads goes with --stats"));
+        const auto reads = wholeNumber(given.value(QStringLiteral("reads")));
+        if (!reads || *reads < 1 || *reads > maxStatsReads)
+            return refuse(request, ExitCode::Usage,
+                          QStringLiteral("--reads takes a number of reads from 1 to %1").arg(maxStatsReads));
+        request.reads = int(*reads);
+        break;
+    }
     case CliCommand::Get: {
         const QStringList parts = positionals.first().split(QLatin1Char(','));
         const auto reg = wholeNumber(parts.first());

@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <optional>
 
-enum class CliCommand { Probe, Read, Write, Eeprom, Reset, Get, Set, Errors, Step, Autotune };
+enum class CliCommand { Probe, Read, Write, Eeprom, Reset, Get, Set, Errors, Step, Autotune, Bundle };
 
 // Where the drive is: a device path, an entry COM1-COM12 of the port map the
 // windows use, or the simulated drive built into the program.
@@ -42,6 +42,9 @@ struct CliRequest {
     std::optional<float> ki;
     std::optional<float> current;
     QString csvPath;
+    bool stats = false;                  // probe --stats
+    int reads = 100;                     // probe --stats --reads N
+    QString bundlePath;                  // bundle FILE.zip
 };
 
 // Reads the arguments after the program's name. Global options may stand

@@ -65,12 +65,18 @@ QString DriveSession::deviceFor(const PortChoice &choice, QString *why)
     return QString();
 }
 
+void DriveSession::fail(const QString &reason)
+{
+    m_failure = reason;
+    m_console.message(QStringLiteral("tunevo-cli: %1").arg(reason));
+}
+
 QCoro::Task<ExitCode> DriveSession::connect(PortChoice choice)
 {
     QString why;
     const QString device = deviceFor(choice, &why);
     if (device.isEmpty()) {
-        m_console.message(QStringLiteral("tunevo-cli: %1").arg(why));
+        fail(why);
         co_return choice.kind == PortChoice::Kind::Simulated ? ExitCode::Failure : ExitCode::NoDrive;
     }
     m_port.setDevice(device);
@@ -80,7 +86,7 @@ QCoro::Task<ExitCode> DriveSession::connect(PortChoice choice)
             reason = QStringLiteral("%1 cannot be opened: %2").arg(device, m_port.errorText());
         if (auto *trace = m_link.trace())
             trace->note(reason);
-        m_console.message(QStringLiteral("tunevo-cli: %1").arg(reason));
+        fail(reason);
         co_return ExitCode::NoDrive;
     }
     // The line always runs at 38400 bit/s, 8 data bits, no parity, 2 stop bits.
@@ -93,7 +99,7 @@ QCoro::Task<ExitCode> DriveSession::connect(PortChoice choice)
         trace->note(m_probe.found ? QStringLiteral("a drive answered") : QStringLiteral("no drive answered"));
     if (!m_probe.found) {
         m_port.close();
-        m_console.message(QStringLiteral("tunevo-cli: %1: %2").arg(device, notFoundText));
+        fail(QStringLiteral("%1: %2").arg(device, notFoundText));
         co_return ExitCode::NoDrive;
     }
     co_return ExitCode::Ok;

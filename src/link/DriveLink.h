@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/LineLock.h"
+#include "link/LinkHealth.h"
 #include "link/LinkState.h"
 #include "link/LinkTrace.h"
 #include "link/Transaction.h"
@@ -8,6 +9,7 @@
 #include <QCoroTask>
 
 #include <functional>
+#include <vector>
 
 class Clock;
 class Messages;
@@ -33,6 +35,14 @@ public:
     // Observer of everything on the line, for a support trace; null (the
     // default) for none. The link does not own it.
     void setTrace(LinkTrace *trace) { m_trace = trace; }
+    // Further observers told everything the trace is told, after it; the
+    // link does not own them.
+    void addObserver(LinkTrace *observer);
+    void removeObserver(LinkTrace *observer);
+    // The line's running figures since the port opened and its recent
+    // frames, kept whether or not a trace is set.
+    LinkHealth &health() { return m_health; }
+    const LinkHealth &health() const { return m_health; }
     // Told of every write the drive has confirmed (its echo checked), from
     // any window; for the reminder that RAM is not yet stored in EEPROM.
     using WriteObserver = std::function<void(quint16 reg, quint16 value)>;
@@ -80,6 +90,16 @@ private:
     int passWaitMs() const;
     QCoro::Task<> reportReceiveFault();
     void traceAttempt(int attempt, bool sent);
+    // Tells the trace, the health figures and every observer.
+    template<typename Event>
+    void tell(Event event)
+    {
+        if (m_trace)
+            event(*m_trace);
+        event(static_cast<LinkTrace &>(m_health));
+        for (LinkTrace *observer : m_observers)
+            event(*observer);
+    }
 
     SerialPort &m_port;
     Clock &m_clock;
@@ -88,6 +108,9 @@ private:
     LinkState m_state;
     LineLock m_line;
     LinkTrace *m_trace = nullptr;
+    LinkHealth m_health;
+    std::vector<LinkTrace *> m_observers;
+    qint64 m_requestEndUs = 0; // the last request byte was written, on the link's clock
     WriteObserver m_writeObserver;
     AttemptReport m_lastReply; // how the last receiveFrame ended, for the trace
 };

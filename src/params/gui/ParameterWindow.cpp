@@ -364,6 +364,19 @@ QCoro::Task<> ParameterWindow::toolbarClicked(int number)
     }
 }
 
+bool ParameterWindow::showParameters(const ParameterFileContent &content)
+{
+    if (m_busy)
+        return false;
+    clearGrid();
+    m_paramName = content.names;
+    m_paramValue = content.values;
+    ++m_openCount;
+    fillGrid();
+    m_dataLoaded = true;
+    return true;
+}
+
 QCoro::Task<> ParameterWindow::openParameterFile()
 {
     QPointer<ParameterWindow> self(this);

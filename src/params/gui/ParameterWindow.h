@@ -1,5 +1,6 @@
 #pragma once
 
+#include "params/ParameterFile.h"
 #include "params/ParameterSet.h"
 
 #include <QCoroTask>
@@ -45,6 +46,11 @@ public:
     QCoro::Task<> writeEeprom();
     QCoro::Task<> resetDriver();
     QCoro::Task<> toolbarClicked(int number);
+
+    // Puts a parameter set (from a support bundle) into the grid as opening
+    // a file does, without writing anything to the drive. False, with the
+    // grid as it was, while a command runs.
+    bool showParameters(const ParameterFileContent &content);
 
 signals:
     // A command of the four buttons has ended and the window is enabled again.

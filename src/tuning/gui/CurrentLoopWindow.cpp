@@ -311,6 +311,7 @@ void CurrentLoopWindow::showCapture(const CurrentLoopDrive::Capture &capture)
 {
     m_plot->setCapture(capture.stepResponse, capture.plotSpan);
     showMetrics();
+    emit captureTaken(capture.stepResponse, m_values.testCurrent, m_values.currentKp, m_values.currentKi);
     if (m_export) {
         m_export->setCapture(capture.stepResponse, m_values.testCurrent, m_values.currentKp, m_values.currentKi);
         m_exportCsv->setEnabled(true);

@@ -50,6 +50,8 @@ public:
 signals:
     // A command, load or close of the window has ended.
     void operationFinished();
+    // A step response was captured with these gains and test current.
+    void captureTaken(const QVector<float> &stepResponse, float testCurrent, float kp, float ki);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
