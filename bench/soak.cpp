@@ -26,6 +26,7 @@
 #include "LineRecord.h"
 #include "SimulatedDrive.h"
 #include "link/DriveLink.h"
+#include "link/LinkHealth.h"
 #include "link/LinkFiguresText.h"
 #include "link/QtSerialPort.h"
 #include "link/StatusText.h"

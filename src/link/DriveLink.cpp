@@ -2,6 +2,7 @@
 
 #include "link/Clock.h"
 #include "link/Crc.h"
+#include "link/LinkHealth.h"
 #include "link/LinkTexts.h"
 #include "link/Messages.h"
 #include "link/ModbusException.h"
@@ -9,7 +10,6 @@
 #include "link/SerialPort.h"
 #include "link/StatusText.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -39,20 +39,16 @@ DriveLink::DriveLink(SerialPort &port, Clock &clock, Messages &messages, StatusT
     , m_clock(clock)
     , m_messages(messages)
     , m_status(status)
-    , m_health(clock)
+    , m_health(std::make_unique<LinkHealth>(clock))
 {
-    m_health.followPort(port);
+    m_health->followPort(port);
 }
 
-void DriveLink::addObserver(LinkTrace *observer)
-{
-    if (observer && std::find(m_observers.begin(), m_observers.end(), observer) == m_observers.end())
-        m_observers.push_back(observer);
-}
+DriveLink::~DriveLink() = default;
 
-void DriveLink::removeObserver(LinkTrace *observer)
+LinkTrace &DriveLink::healthTrace()
 {
-    m_observers.erase(std::remove(m_observers.begin(), m_observers.end(), observer), m_observers.end());
+    return *m_health;
 }
 
 void DriveLink::calcCrc(const QByteArray &bytes)

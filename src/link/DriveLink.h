@@ -1,7 +1,6 @@
 #pragma once
 
 #include "link/LineLock.h"
-#include "link/LinkHealth.h"
 #include "link/LinkState.h"
 #include "link/LinkTrace.h"
 #include "link/Transaction.h"
@@ -9,9 +8,10 @@
 #include <QCoroTask>
 
 #include <functional>
-#include <vector>
+#include <memory>
 
 class Clock;
+class LinkHealth;
 class Messages;
 class SerialPort;
 class StatusText;
@@ -25,6 +25,7 @@ class StatusText;
 class DriveLink {
 public:
     DriveLink(SerialPort &port, Clock &clock, Messages &messages, StatusText &status);
+    ~DriveLink();
 
     LinkState &state() { return m_state; }
     const LinkState &state() const { return m_state; }
@@ -35,14 +36,10 @@ public:
     // Observer of everything on the line, for a support trace; null (the
     // default) for none. The link does not own it.
     void setTrace(LinkTrace *trace) { m_trace = trace; }
-    // Further observers told everything the trace is told, after it; the
-    // link does not own them.
-    void addObserver(LinkTrace *observer);
-    void removeObserver(LinkTrace *observer);
     // The line's running figures since the port opened and its recent
     // frames, kept whether or not a trace is set.
-    LinkHealth &health() { return m_health; }
-    const LinkHealth &health() const { return m_health; }
+    LinkHealth &health() { return *m_health; }
+    const LinkHealth &health() const { return *m_health; }
     // Told of every write the drive has confirmed (its echo checked), from
     // any window; for the reminder that RAM is not yet stored in EEPROM.
     using WriteObserver = std::function<void(quint16 reg, quint16 value)>;
@@ -90,16 +87,15 @@ private:
     int passWaitMs() const;
     QCoro::Task<> reportReceiveFault();
     void traceAttempt(int attempt, bool sent);
-    // Tells the trace, the health figures and every observer.
+    // Tells the trace, when one is set, and the health figures.
     template<typename Event>
     void tell(Event event)
     {
         if (m_trace)
             event(*m_trace);
-        event(static_cast<LinkTrace &>(m_health));
-        for (LinkTrace *observer : m_observers)
-            event(*observer);
+        event(healthTrace());
     }
+    LinkTrace &healthTrace();
 
     SerialPort &m_port;
     Clock &m_clock;
@@ -108,8 +104,7 @@ private:
     LinkState m_state;
     LineLock m_line;
     LinkTrace *m_trace = nullptr;
-    LinkHealth m_health;
-    std::vector<LinkTrace *> m_observers;
+    std::unique_ptr<LinkHealth> m_health;
     qint64 m_requestEndUs = 0; // the last request byte was written, on the link's clock
     WriteObserver m_writeObserver;
     AttemptReport m_lastReply; // how the last receiveFrame ended, for the trace

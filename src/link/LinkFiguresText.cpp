@@ -14,17 +14,17 @@ QString plural(qint64 n, const char *one, const char *many)
 }
 } // namespace
 
-QString LinkFiguresText::faultName(LineFault kind)
+QString LinkFiguresText::faultName(AttemptFault kind)
 {
     switch (kind) {
-    case LineFault::NoReply: return QStringLiteral("no reply");
-    case LineFault::Incomplete: return QStringLiteral("incomplete reply");
-    case LineFault::TooLong: return QStringLiteral("too many bytes");
-    case LineFault::Late: return QStringLiteral("late");
-    case LineFault::Damaged: return QStringLiteral("damaged");
-    case LineFault::WrongAddress: return QStringLiteral("wrong address");
-    case LineFault::WrongEcho: return QStringLiteral("wrong echo");
-    case LineFault::Exception: return QStringLiteral("exception");
+    case AttemptFault::NoReply: return QStringLiteral("no reply");
+    case AttemptFault::Incomplete: return QStringLiteral("incomplete reply");
+    case AttemptFault::TooLong: return QStringLiteral("too many bytes");
+    case AttemptFault::Late: return QStringLiteral("late");
+    case AttemptFault::Damaged: return QStringLiteral("damaged");
+    case AttemptFault::WrongAddress: return QStringLiteral("wrong address");
+    case AttemptFault::WrongEcho: return QStringLiteral("wrong echo");
+    case AttemptFault::Exception: return QStringLiteral("exception");
     }
     return QString();
 }
@@ -58,9 +58,9 @@ QStringList LinkFiguresText::lines(const LinkFigures &f)
     lines << QStringLiteral("Exchanges: %1; attempts: %2; retries: %3 (%4 of the exchanges); give-ups: %5")
                  .arg(f.exchanges).arg(f.attempts).arg(f.retries).arg(percent(retryShare)).arg(f.giveUps);
     QStringList faults;
-    for (int kind = 0; kind < lineFaultCount; ++kind) {
+    for (int kind = 0; kind < attemptFaultCount; ++kind) {
         if (f.faults[size_t(kind)] > 0)
-            faults << QStringLiteral("%1 %2").arg(faultName(LineFault(kind))).arg(f.faults[size_t(kind)]);
+            faults << QStringLiteral("%1 %2").arg(faultName(AttemptFault(kind))).arg(f.faults[size_t(kind)]);
     }
     lines << QStringLiteral("Failed attempts: %1").arg(faults.isEmpty() ? QStringLiteral("none") : faults.join(QStringLiteral(", ")));
     for (const auto &[code, count] : f.exceptions)

@@ -9,7 +9,7 @@
 // status panel's tooltip, tunevo-cli's statistics and the support bundle.
 namespace LinkFiguresText {
 
-QString faultName(LineFault kind);
+QString faultName(AttemptFault kind);
 // "8.1 ms"
 QString milliseconds(qint64 us);
 // Every figure, one topic a line.

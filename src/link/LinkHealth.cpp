@@ -81,24 +81,24 @@ void LinkHealth::note(const QString &text)
 void LinkHealth::count(const AttemptReport &report)
 {
     using Outcome = AttemptReport::Outcome;
-    const auto fault = [this](LineFault kind) { ++m_figures.faults[size_t(kind)]; };
+    const auto fault = [this](AttemptFault kind) { ++m_figures.faults[size_t(kind)]; };
     switch (report.outcome) {
     case Outcome::Clean:
     case Outcome::NotSent:
         break;
-    case Outcome::Late: fault(LineFault::Late); break;
+    case Outcome::Late: fault(AttemptFault::Late); break;
     case Outcome::Short:
         if (report.exceptionCode != 0) {
-            fault(LineFault::Exception);
+            fault(AttemptFault::Exception);
             ++m_figures.exceptions[report.exceptionCode];
         } else {
-            fault(report.bytesWaiting == 0 ? LineFault::NoReply : LineFault::Incomplete);
+            fault(report.bytesWaiting == 0 ? AttemptFault::NoReply : AttemptFault::Incomplete);
         }
         break;
-    case Outcome::TooLong: fault(LineFault::TooLong); break;
-    case Outcome::Damaged: fault(LineFault::Damaged); break;
-    case Outcome::WrongAddress: fault(LineFault::WrongAddress); break;
-    case Outcome::WrongEcho: fault(LineFault::WrongEcho); break;
+    case Outcome::TooLong: fault(AttemptFault::TooLong); break;
+    case Outcome::Damaged: fault(AttemptFault::Damaged); break;
+    case Outcome::WrongAddress: fault(AttemptFault::WrongAddress); break;
+    case Outcome::WrongEcho: fault(AttemptFault::WrongEcho); break;
     }
 }
 

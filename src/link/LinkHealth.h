@@ -14,8 +14,8 @@ class Clock;
 class SerialPort;
 
 // The kinds of failed attempt the figures count.
-enum class LineFault { NoReply, Incomplete, TooLong, Late, Damaged, WrongAddress, WrongEcho, Exception };
-inline constexpr int lineFaultCount = 8;
+enum class AttemptFault { NoReply, Incomplete, TooLong, Late, Damaged, WrongAddress, WrongEcho, Exception };
+inline constexpr int attemptFaultCount = 8;
 
 // How the line has behaved since the port opened.
 struct LinkFigures {
@@ -27,7 +27,7 @@ struct LinkFigures {
     qint64 retries = 0;          // attempts after the first of their exchange
     qint64 giveUps = 0;
     qint64 notSent = 0;          // requests refused before the line (a value no register holds)
-    std::array<qint64, lineFaultCount> faults {}; // failed attempts by kind
+    std::array<qint64, attemptFaultCount> faults {}; // failed attempts by kind
     std::map<quint8, qint64> exceptions;          // exception replies by code
     qint64 replyTimes = 0;       // replies with a time
     qint64 medianUs = -1;
@@ -36,7 +36,7 @@ struct LinkFigures {
     int recentExchanges = 0;     // of the last 100, or fewer since the port opened
     int recentRetries = 0;
 
-    qint64 faultCount(LineFault kind) const { return faults[size_t(kind)]; }
+    qint64 faultCount(AttemptFault kind) const { return faults[size_t(kind)]; }
     // Retries per exchange over the recent exchanges.
     double recentRetryRate() const;
     // More than 1 % retries over the last 100 exchanges: a cable or adapter

@@ -3,6 +3,7 @@
 #include "errortrace/FaultHistoryTransfer.h"
 #include "link/Clock.h"
 #include "link/DriveLink.h"
+#include "link/LinkHealth.h"
 #include "link/DriveProbe.h"
 #include "link/LinkFiguresText.h"
 #include "link/PortExplanation.h"

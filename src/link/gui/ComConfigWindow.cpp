@@ -1,6 +1,7 @@
 #include "link/gui/ComConfigWindow.h"
 
 #include "link/DriveLink.h"
+#include "link/LinkHealth.h"
 #include "link/DriveProbe.h"
 #include "link/Messages.h"
 #include "link/PortExplanation.h"

@@ -39,11 +39,11 @@ private slots:
         QCOMPARE(figures.retries, figures.attempts - figures.exchanges);
         QCOMPARE(figures.giveUps, line.record.giveUps());
         // A bent reply can never pass for a clean one, however late the looks.
-        QCOMPARE(figures.faultCount(LineFault::Damaged), faulted(Fault::Kind::Damage));
-        QCOMPARE(figures.faultCount(LineFault::WrongAddress), faulted(Fault::Kind::ForeignAddress));
-        QCOMPARE(figures.faultCount(LineFault::Exception), faulted(Fault::Kind::Exception));
+        QCOMPARE(figures.faultCount(AttemptFault::Damaged), faulted(Fault::Kind::Damage));
+        QCOMPARE(figures.faultCount(AttemptFault::WrongAddress), faulted(Fault::Kind::ForeignAddress));
+        QCOMPARE(figures.faultCount(AttemptFault::Exception), faulted(Fault::Kind::Exception));
         QCOMPARE(figures.exceptions.at(3), faulted(Fault::Kind::Exception));
-        QVERIFY(figures.faultCount(LineFault::NoReply) >= faulted(Fault::Kind::Drop));
+        QVERIFY(figures.faultCount(AttemptFault::NoReply) >= faulted(Fault::Kind::Drop));
         qint64 failed = 0;
         for (qint64 count : figures.faults)
             failed += count;

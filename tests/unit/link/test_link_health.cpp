@@ -67,13 +67,13 @@ private slots:
         QCOMPARE(figures.attempts, 16);
         QCOMPARE(figures.retries, 9);
         QCOMPARE(figures.giveUps, 1);
-        QCOMPARE(figures.faultCount(LineFault::NoReply), 5);
-        QCOMPARE(figures.faultCount(LineFault::Damaged), 1);
-        QCOMPARE(figures.faultCount(LineFault::WrongAddress), 1);
-        QCOMPARE(figures.faultCount(LineFault::TooLong), 1);
-        QCOMPARE(figures.faultCount(LineFault::Exception), 1);
-        QCOMPARE(figures.faultCount(LineFault::Late), 1);
-        QCOMPARE(figures.faultCount(LineFault::Incomplete), 0);
+        QCOMPARE(figures.faultCount(AttemptFault::NoReply), 5);
+        QCOMPARE(figures.faultCount(AttemptFault::Damaged), 1);
+        QCOMPARE(figures.faultCount(AttemptFault::WrongAddress), 1);
+        QCOMPARE(figures.faultCount(AttemptFault::TooLong), 1);
+        QCOMPARE(figures.faultCount(AttemptFault::Exception), 1);
+        QCOMPARE(figures.faultCount(AttemptFault::Late), 1);
+        QCOMPARE(figures.faultCount(AttemptFault::Incomplete), 0);
         QCOMPARE(figures.exceptions.size(), size_t(1));
         QCOMPARE(figures.exceptions.at(2), 1);
         QVERIFY(LinkFiguresText::lines(figures).contains(
@@ -104,7 +104,7 @@ private slots:
         QVERIFY(!f.run(f.link.transact(write)).ok);
 
         const LinkFigures figures = f.link.health().figures();
-        QCOMPARE(figures.faultCount(LineFault::WrongEcho), 2);
+        QCOMPARE(figures.faultCount(AttemptFault::WrongEcho), 2);
         QCOMPARE(figures.exchanges, 1);
         QCOMPARE(figures.attempts, 2);
         QCOMPARE(figures.giveUps, 1);
