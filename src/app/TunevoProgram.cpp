@@ -107,7 +107,7 @@ TunevoProgram::TunevoProgram(std::unique_ptr<Parts> parts) : m_parts(std::move(p
     });
 
     RamChanges &ramChanges = p.ramChanges;
-    p.link->setWriteObserver([&ramChanges](quint16 reg, quint16 value) { ramChanges.written(reg, value); });
+    ramChanges.attach(*p.link);
     main.followRamChanges(ramChanges);
 
     SupportBundleSources bundleSources;

@@ -19,7 +19,7 @@ QCoro::Task<ExitCode> BundleCommand::write(DriveSession &session, CliRequest req
     const QString error = SupportBundleWriter::write(request.bundlePath, content);
     if (!error.isEmpty()) {
         console.message(QStringLiteral("tunevo-cli: the support bundle could not be written to %1: %2").arg(request.bundlePath, error));
-        co_return ExitCode::Failure;
+        co_return ExitCode::OutputFailed;
     }
     for (const QString &note : content.notes)
         console.message(QStringLiteral("tunevo-cli: not in the bundle: %1").arg(note));

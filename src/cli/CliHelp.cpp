@@ -13,25 +13,33 @@ const char *const commonOptions =
     "  --trace FILE    write every request and reply to FILE in hex, with a\n"
     "                  millisecond time and the outcome of each attempt (clean,\n"
     "                  late, short, too long, damaged, wrong address, wrong echo,\n"
-    "                  gave up). FILE is created new; if it exists already it is\n"
-    "                  refused (exit 5), never overwritten or appended to.\n"
+    "                  gave up). FILE is created new, once the arguments, the\n"
+    "                  parameter file and the port have been checked. A FILE that\n"
+    "                  exists already is refused (exit 5), never overwritten or\n"
+    "                  appended to; one that cannot be created (its folder does\n"
+    "                  not exist, no permission to write there) is refused with\n"
+    "                  the reason (exit 5).\n"
     "  -h, --help      show this help\n";
 
 const char *const exitCodes =
     "Exit status:\n"
     "  0  done\n"
-    "  1  another failure (the simulated drive did not start, an output file\n"
-    "     could not be written)\n"
+    "  1  another failure: the simulated drive did not start\n"
     "  2  usage: unknown command or option, missing or malformed argument, or a\n"
     "     command not available in this build\n"
     "  3  no drive: the port cannot be opened or no drive answers the probe\n"
     "  4  communication failure: the drive answered the probe, then an exchange\n"
     "     gave up after its attempts\n"
     "  5  bad file: a parameter file that cannot be read or is malformed (the\n"
-    "     message names the line), or a trace file that already exists\n"
+    "     message names the line), or a trace file that already exists or\n"
+    "     cannot be created\n"
     "  6  value out of range: a value that does not fit its register; nothing\n"
     "     is sent\n"
-    "  7  differs: the read-back after write --verify differs from the file\n";
+    "  7  differs: the read-back after write --verify or --only-differences\n"
+    "     differs from the file (with --eeprom nothing was stored in EEPROM),\n"
+    "     or diff found a difference\n"
+    "  8  output failed: a result could not be written to standard output or to\n"
+    "     its file (a full disk, a closed pipe); the message names the failure\n";
 
 QString usageLine(const char *command)
 {
@@ -56,6 +64,7 @@ QString CliHelp::program()
             "  probe [--stats]    check that a drive answers; with --stats, the line's figures\n"
             "  read               read the 21 parameters as a parameter file (.ktp)\n"
             "  write FILE.ktp     write a parameter file to the drive's RAM\n"
+            "  diff FILE.ktp      show the parameters in which the drive differs from a file\n"
             "  eeprom             make the drive store its RAM parameters in EEPROM\n"
             "  reset              write the default parameters, then store them in EEPROM\n"
             "  get REG[,COUNT]    read 1, 10 or 200 registers\n"
@@ -92,19 +101,38 @@ QString CliHelp::command(CliCommand command)
             "Reads the 21 parameters as the parameter window's Read RAM does and prints\n"
             "them as a parameter file, byte for byte what the window saves.\n\n"
             "  -o, --output FILE  write the parameter file to FILE instead (replacing a\n"
-            "                     file of that name once the read has succeeded)\n"
+            "                     file of that name once the read has succeeded);\n"
+            "                     - is standard output\n"
             "  --json             print the parameters as JSON on standard output\n"
             "Nothing is written when the read does not complete (exit 4).\n");
         break;
     case CliCommand::Write:
-        text = usageLine("write FILE.ktp [--eeprom] [--verify]") + QStringLiteral(
+        text = usageLine("write FILE.ktp [--eeprom] [--verify] [--only-differences]") + QStringLiteral(
             "Writes the 21 values of a parameter file to the drive's RAM in parameter\n"
             "order, 50 ms apart, as the parameter window's Write RAM does. Every value\n"
             "is checked to fit its register before anything is sent (exit 6 if not).\n\n"
-            "  --eeprom   then make the drive store its RAM parameters in EEPROM\n"
             "  --verify   then read the 21 registers back and compare, naming each\n"
             "             register that differs (exit 7)\n"
+            "  --eeprom   then make the drive store its RAM parameters in EEPROM\n"
+            "  --only-differences\n"
+            "             read the drive first and write only the registers that\n"
+            "             differ from the file, then read those back and compare\n"
+            "             (exit 7 naming each that differs)\n"
+            "With --verify or --only-differences and --eeprom, the save comes after\n"
+            "the read-back and only when every register holds what was written:\n"
+            "after exit 7 EEPROM is left as it was.\n"
             "If a value is not taken by the drive, EEPROM is left as it was (exit 4).\n");
+        break;
+    case CliCommand::Diff:
+        text = usageLine("diff FILE.ktp [--json]") + QStringLiteral(
+            "Reads the 21 parameters as the parameter window's Read RAM does and compares\n"
+            "them with a parameter file as register words (the scaled, rounded value\n"
+            "that writing the file would send, so 0.1 and 0.10 agree). Prints one line\n"
+            "per parameter that differs: its line in the file, register and name, the\n"
+            "file's value and the drive's, each with its register word. Nothing is\n"
+            "written. Exit 0 when the drive holds every value of the file, 7 when any\n"
+            "differs.\n\n"
+            "  --json   print the differences as JSON\n");
         break;
     case CliCommand::Eeprom:
         text = usageLine("eeprom") + QStringLiteral(
@@ -114,7 +142,9 @@ QString CliHelp::command(CliCommand command)
     case CliCommand::Reset:
         text = usageLine("reset") + QStringLiteral(
             "Writes the default value of every parameter, then makes the drive store\n"
-            "them in EEPROM, as the parameter window's Reset Driver does.\n");
+            "them in EEPROM, as the parameter window's Reset Driver does. Unlike the\n"
+            "window, nothing is stored when the drive did not take a default: EEPROM\n"
+            "is left as it was, the defaults not taken are named (exit 4).\n");
         break;
     case CliCommand::Get:
         text = usageLine("get REG[,COUNT]") + QStringLiteral(
@@ -130,8 +160,12 @@ QString CliHelp::command(CliCommand command)
     case CliCommand::Errors:
         text = usageLine("errors [--clear] [--json]") + QStringLiteral(
             "Reads the drive's ten fault records (registers 16 to 25, the most recent\n"
-            "first) and prints the faults of each by name.\n\n"
-            "  --clear   clear the history first (as Clear All does), then read it back\n"
+            "first) and prints the faults of each by name: all six kinds the drive\n"
+            "records, UnderVoltage and TrackingError included, which the Error Trace\n"
+            "window does not show.\n\n"
+            "  --clear   clear the history first (as Clear All does), then read it back;\n"
+            "            when only the read-back fails (exit 4) the message says that\n"
+            "            the drive confirmed the clearing\n"
             "  --json    print the records as JSON\n");
         break;
     case CliCommand::Step:
@@ -153,7 +187,7 @@ QString CliHelp::command(CliCommand command)
             "versions of the program, Qt and the system; and a README.txt saying what\n"
             "each file is. Nothing is written to the drive. A drive that does not\n"
             "answer still gives a bundle, which notes what could not be had; the bundle\n"
-            "replaces FILE once it is complete. Exits 0 when FILE was written, 1 when\n"
+            "replaces FILE once it is complete. Exits 0 when FILE was written, 8 when\n"
             "it could not be.\n");
         break;
     case CliCommand::Autotune:

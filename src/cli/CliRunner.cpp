@@ -2,6 +2,7 @@
 
 #include "cli/Console.h"
 #include "cli/BundleCommand.h"
+#include "cli/DiffCommands.h"
 #include "cli/FaultCommands.h"
 #include "cli/HealthCommands.h"
 #include "cli/ParameterCommands.h"
@@ -24,7 +25,13 @@ bool CliRunner::isAvailable(CliCommand)
 
 QCoro::Task<int> CliRunner::run()
 {
-    const ExitCode code = co_await runCommand();
+    ExitCode code = co_await runCommand();
+    // A result that did not arrive is a failure even when the drive's part went well.
+    if (m_out.failed()) {
+        m_console.message(QStringLiteral("tunevo-cli: the result could not be written to %1").arg(m_out.failure()));
+        if (code == ExitCode::Ok)
+            code = ExitCode::OutputFailed;
+    }
     co_return exitStatus(code);
 }
 
@@ -35,22 +42,23 @@ QCoro::Task<ExitCode> CliRunner::runCommand()
         m_console.message(QStringLiteral("tunevo-cli: %1 is not available in this build").arg(commandName(command)));
         co_return ExitCode::Usage;
     }
-    if (const ExitCode traced = m_session.startTrace(m_request.tracePath); traced != ExitCode::Ok)
-        co_return traced;
-
-    // A file to write is checked whole before the drive is touched.
+    // Everything that can be checked is, before the trace file is created:
+    // a command line refused for its file or its port can be run again as
+    // it stands once that is mended. A file to write or compare is checked whole.
     ParameterFileContent content;
-    if (command == CliCommand::Write) {
+    if (command == CliCommand::Write || command == CliCommand::Diff) {
         if (const ExitCode checked = ParameterCommands::checkFile(m_request.inputPath, m_console, &content);
             checked != ExitCode::Ok)
             co_return checked;
     }
-
-    const ExitCode connected = co_await m_session.connect(m_request.port);
-    // A drive that does not answer still gives a bundle with what could be had.
     if (command == CliCommand::Bundle)
-        co_return co_await BundleCommand::write(m_session, m_request, m_console, m_out);
-    if (connected != ExitCode::Ok)
+        co_return co_await writeBundle();
+    if (const ExitCode resolved = m_session.resolve(m_request.port); resolved != ExitCode::Ok)
+        co_return resolved;
+    if (const ExitCode traced = m_session.startTrace(m_request.tracePath); traced != ExitCode::Ok)
+        co_return traced;
+
+    if (const ExitCode connected = co_await m_session.connect(); connected != ExitCode::Ok)
         co_return connected;
 
     switch (command) {
@@ -62,7 +70,11 @@ QCoro::Task<ExitCode> CliRunner::runCommand()
     case CliCommand::Read:
         co_return co_await ParameterCommands::read(m_session, m_request, m_console, m_out);
     case CliCommand::Write:
+        if (m_request.onlyDifferences)
+            co_return co_await DiffCommands::writeOnlyDifferences(m_session, m_request, content, m_console, m_out);
         co_return co_await ParameterCommands::write(m_session, m_request, content, m_console, m_out);
+    case CliCommand::Diff:
+        co_return co_await DiffCommands::diff(m_session, m_request, content, m_console, m_out);
     case CliCommand::Eeprom:
         co_return co_await ParameterCommands::eeprom(m_session, m_console, m_out);
     case CliCommand::Reset:
@@ -81,4 +93,16 @@ QCoro::Task<ExitCode> CliRunner::runCommand()
         break;
     }
     co_return ExitCode::Usage;
+}
+
+// A port that cannot be found or a drive that does not answer still gives a
+// bundle with what could be had; the bundle notes what could not.
+QCoro::Task<ExitCode> CliRunner::writeBundle()
+{
+    const ExitCode resolved = m_session.resolve(m_request.port);
+    if (const ExitCode traced = m_session.startTrace(m_request.tracePath); traced != ExitCode::Ok)
+        co_return traced;
+    if (resolved == ExitCode::Ok)
+        co_await m_session.connect();
+    co_return co_await BundleCommand::write(m_session, m_request, m_console, m_out);
 }

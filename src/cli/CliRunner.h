@@ -8,18 +8,23 @@
 class Console;
 class ResultOutput;
 
-// Runs one checked command line: the trace, the file checks that come before
-// any traffic, the port and probe, then the command. Returns the exit status.
+// Runs one checked command line: the file checks and the device that come
+// before any traffic, then the trace, the port and probe, the command, and
+// the check that every result reached its output. Returns the exit status.
 class CliRunner {
 public:
     CliRunner(CliRequest request, Console &console, ResultOutput &out);
 
     QCoro::Task<int> run();
 
+    // The map --com N is resolved against (the system's serial devices unless set).
+    void setPortMap(PortMap ports) { m_session.setPortMap(std::move(ports)); }
+
     static bool isAvailable(CliCommand command);
 
 private:
     QCoro::Task<ExitCode> runCommand();
+    QCoro::Task<ExitCode> writeBundle();
 
     CliRequest m_request;
     Console &m_console;

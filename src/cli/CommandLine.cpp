@@ -23,7 +23,7 @@ constexpr unsigned only(CliCommand command)
     return OptionInfo::bit(command);
 }
 
-const std::array<OptionInfo, 17> optionTable {{
+const std::array<OptionInfo, 18> optionTable {{
     {"port", 0, true, 0},
     {"com", 0, true, 0},
     {"simulate", 0, false, 0},
@@ -31,9 +31,10 @@ const std::array<OptionInfo, 17> optionTable {{
     {"help", 'h', false, 0},
     {"version", 0, false, 0},
     {"output", 'o', true, only(CliCommand::Read)},
-    {"json", 0, false, only(CliCommand::Read) | only(CliCommand::Errors)},
+    {"json", 0, false, only(CliCommand::Read) | only(CliCommand::Errors) | only(CliCommand::Diff)},
     {"eeprom", 0, false, only(CliCommand::Write)},
     {"verify", 0, false, only(CliCommand::Write)},
+    {"only-differences", 0, false, only(CliCommand::Write)},
     {"clear", 0, false, only(CliCommand::Errors)},
     {"kp", 0, true, only(CliCommand::Step)},
     {"ki", 0, true, only(CliCommand::Step)},
@@ -88,6 +89,7 @@ int positionalCount(CliCommand command)
 {
     switch (command) {
     case CliCommand::Write:
+    case CliCommand::Diff:
     case CliCommand::Get:
     case CliCommand::Bundle:
         return 1;
@@ -102,6 +104,7 @@ QString missingArgument(CliCommand command)
 {
     switch (command) {
     case CliCommand::Write: return QStringLiteral("write needs the parameter file to write (write FILE.ktp)");
+    case CliCommand::Diff: return QStringLiteral("diff needs the parameter file to compare (diff FILE.ktp)");
     case CliCommand::Get: return QStringLiteral("get needs a register (get REG or get REG,COUNT)");
     case CliCommand::Set: return QStringLiteral("set needs a register and a value (set REG VALUE)");
     case CliCommand::Bundle: return QStringLiteral("bundle needs the file to write (bundle FILE.zip)");
@@ -123,6 +126,7 @@ QString commandName(CliCommand command)
     case CliCommand::Errors: return QStringLiteral("errors");
     case CliCommand::Step: return QStringLiteral("step");
     case CliCommand::Autotune: return QStringLiteral("autotune");
+    case CliCommand::Diff: return QStringLiteral("diff");
     case CliCommand::Bundle: return QStringLiteral("bundle");
     }
     return QString();
@@ -130,9 +134,9 @@ QString commandName(CliCommand command)
 
 std::optional<CliCommand> commandNamed(const QString &name)
 {
-    for (CliCommand command : {CliCommand::Probe, CliCommand::Read, CliCommand::Write, CliCommand::Eeprom,
-                               CliCommand::Reset, CliCommand::Get, CliCommand::Set, CliCommand::Errors,
-                               CliCommand::Step, CliCommand::Autotune, CliCommand::Bundle}) {
+    for (CliCommand command : {CliCommand::Probe, CliCommand::Read, CliCommand::Write, CliCommand::Diff,
+                               CliCommand::Eeprom, CliCommand::Reset, CliCommand::Get, CliCommand::Set,
+                               CliCommand::Errors, CliCommand::Step, CliCommand::Autotune, CliCommand::Bundle}) {
         if (commandName(command) == name)
             return command;
     }
@@ -248,11 +252,15 @@ CliRequest parseCommandLine(const QStringList &arguments)
     request.json = given.contains(QStringLiteral("json"));
     request.eeprom = given.contains(QStringLiteral("eeprom"));
     request.verify = given.contains(QStringLiteral("verify"));
+    request.onlyDifferences = given.contains(QStringLiteral("only-differences"));
     request.clear = given.contains(QStringLiteral("clear"));
     request.csvPath = given.value(QStringLiteral("csv"));
+    if (request.json && request.outputPath == QLatin1String("-"))
+        return refuse(request, ExitCode::Usage, QStringLiteral("-o - and --json both print to standard output; give one"));
 
     switch (command) {
     case CliCommand::Write:
+    case CliCommand::Diff:
         request.inputPath = positionals.first();
         break;
     case CliCommand::Bundle:

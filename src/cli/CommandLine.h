@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <optional>
 
-enum class CliCommand { Probe, Read, Write, Eeprom, Reset, Get, Set, Errors, Step, Autotune, Bundle };
+enum class CliCommand { Probe, Read, Write, Eeprom, Reset, Get, Set, Errors, Step, Autotune, Diff, Bundle };
 
 // Where the drive is: a device path, an entry COM1-COM12 of the port map the
 // windows use, or the simulated drive built into the program.
@@ -30,10 +30,11 @@ struct CliRequest {
     QString tracePath;
 
     QString outputPath;                  // read -o
-    bool json = false;                   // read, errors
-    QString inputPath;                   // write FILE
+    bool json = false;                   // read, errors, diff
+    QString inputPath;                   // write FILE, diff FILE
     bool eeprom = false;                 // write --eeprom
     bool verify = false;                 // write --verify
+    bool onlyDifferences = false;        // write --only-differences
     int reg = 0;                         // get, set
     int count = 1;                       // get REG,COUNT
     quint16 value = 0;                   // set

@@ -46,7 +46,9 @@ QString DriveSession::deviceFor(const PortChoice &choice, QString *why)
     case PortChoice::Kind::Device:
         return choice.device;
     case PortChoice::Kind::ComNumber: {
-        const QString device = PortMap::fromSystem().device(choice.comNumber);
+        if (!m_ports)
+            m_ports = PortMap::fromSystem();
+        const QString device = m_ports->device(choice.comNumber);
         if (device.isEmpty())
             *why = QStringLiteral("COM%1 is not mapped to a serial device on this system").arg(choice.comNumber);
         return device;
@@ -71,14 +73,20 @@ void DriveSession::fail(const QString &reason)
     m_console.message(QStringLiteral("tunevo-cli: %1").arg(reason));
 }
 
-QCoro::Task<ExitCode> DriveSession::connect(PortChoice choice)
+ExitCode DriveSession::resolve(const PortChoice &choice)
 {
     QString why;
-    const QString device = deviceFor(choice, &why);
-    if (device.isEmpty()) {
+    m_device = deviceFor(choice, &why);
+    if (m_device.isEmpty()) {
         fail(why);
-        co_return choice.kind == PortChoice::Kind::Simulated ? ExitCode::Failure : ExitCode::NoDrive;
+        return choice.kind == PortChoice::Kind::Simulated ? ExitCode::Failure : ExitCode::NoDrive;
     }
+    return ExitCode::Ok;
+}
+
+QCoro::Task<ExitCode> DriveSession::connect()
+{
+    const QString device = m_device;
     m_port.setDevice(device);
     if (!m_port.open(LineSettings{})) {
         QString reason = explainOpenFailure(device, gatherOpenFailureFacts(device, m_port.refusedAsBusy()));

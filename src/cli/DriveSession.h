@@ -5,12 +5,14 @@
 #include "cli/StderrMessages.h"
 #include "link/DriveLink.h"
 #include "link/DriveProbe.h"
+#include "link/PortMap.h"
 #include "link/QtSerialPort.h"
 #include "link/StatusText.h"
 #include "link/SteadyClock.h"
 
 #include <QCoroTask>
 #include <memory>
+#include <optional>
 
 class Console;
 class SimulatedDrive;
@@ -24,13 +26,22 @@ public:
     explicit DriveSession(Console &console);
     ~DriveSession();
 
+    // The map --com N is resolved against; the system's serial devices
+    // unless set.
+    void setPortMap(PortMap ports) { m_ports = std::move(ports); }
+
+    // Finds the device the choice names (starting the simulated drive for
+    // --simulate); reports why not and returns NoDrive (or Failure when the
+    // simulated drive cannot start).
+    ExitCode resolve(const PortChoice &choice);
+
     // Creates the trace file and sets it on the link. Reports a refusal on the
     // console and returns BadFile.
     ExitCode startTrace(const QString &path);
 
-    // Opens the port at 38400 8N2 and probes the drive; reports why not and
-    // returns NoDrive (or Failure when the simulated drive cannot start).
-    QCoro::Task<ExitCode> connect(PortChoice choice);
+    // Opens the resolved device at 38400 8N2 and probes the drive; reports
+    // why not and returns NoDrive.
+    QCoro::Task<ExitCode> connect();
 
     DriveLink &link() { return m_link; }
     StatusText &status() { return m_status; }
@@ -43,6 +54,9 @@ public:
 private:
     QString deviceFor(const PortChoice &choice, QString *why);
     void fail(const QString &reason);
+
+    std::optional<PortMap> m_ports;
+    QString m_device;
 
     Console &m_console;
     SteadyClock m_clock;

@@ -53,7 +53,9 @@ QCoro::Task<ExitCode> FaultCommands::errors(DriveSession &session, CliRequest re
     }
     const std::optional<FaultHistory> history = co_await transfer.readHistory();
     if (!history) {
-        console.message(QStringLiteral("tunevo-cli: the fault history could not be read"));
+        console.message(request.clear ? QStringLiteral("tunevo-cli: the drive confirmed that the fault history was "
+                                                       "cleared; only reading it back failed")
+                                      : QStringLiteral("tunevo-cli: the fault history could not be read"));
         co_return ExitCode::Communication;
     }
     out.bytes(request.json ? historyJson(*history) : historyText(*history));

@@ -99,17 +99,18 @@ QCoro::Task<ExitCode> ParameterCommands::read(DriveSession &session, CliRequest 
 
     // What the parameter window saves after a Read RAM: the built-in names and the values read.
     const ParameterFileContent content {parameterNames(), outcome.values};
-    if (!request.outputPath.isEmpty()) {
+    const bool toStandardOutput = request.outputPath.isEmpty() || request.outputPath == QLatin1String("-");
+    if (!toStandardOutput) {
         const QString error = ParameterFile::write(request.outputPath, content);
         if (!error.isEmpty()) {
             console.message(QStringLiteral("tunevo-cli: the parameters were not saved to %1: %2")
                                 .arg(QDir::toNativeSeparators(request.outputPath), error));
-            co_return ExitCode::Failure;
+            co_return ExitCode::OutputFailed;
         }
     }
     if (request.json)
         out.bytes(parametersJson(session.device(), outcome));
-    else if (request.outputPath.isEmpty())
+    else if (toStandardOutput)
         out.bytes(ParameterFile::format(content));
     co_return ExitCode::Ok;
 }
@@ -130,20 +131,15 @@ QCoro::Task<ExitCode> ParameterCommands::write(DriveSession &session, CliRequest
     }
     out.line(QStringLiteral("wrote %1 parameters").arg(parameterCount));
 
-    if (request.eeprom) {
-        if (!co_await saveToEeprom(transfer, console)) {
-            console.message(QStringLiteral("tunevo-cli: the EEPROM save did not complete"));
-            co_return ExitCode::Communication;
-        }
-        out.line(QStringLiteral("saved to EEPROM"));
-    }
-
+    // With --verify the EEPROM save waits for the read-back: values the drive
+    // changed are never stored for good.
     if (request.verify) {
         console.beginPhase(readingLabel, parameterCount);
         const ParameterTransfer::ReadOutcome readBack = co_await transfer.readAllParameters(ParameterValues {});
         console.endPhase();
+        const QString eepromLeft = request.eeprom ? QStringLiteral("; nothing was stored in EEPROM") : QString();
         if (readBack.abandoned) {
-            console.message(QStringLiteral("tunevo-cli: the read-back did not complete"));
+            console.message(QStringLiteral("tunevo-cli: the read-back did not complete%1").arg(eepromLeft));
             co_return ExitCode::Communication;
         }
         // Compared as register words: the two decimals a read shows could hide a difference.
@@ -160,10 +156,19 @@ QCoro::Task<ExitCode> ParameterCommands::write(DriveSession &session, CliRequest
                                 .arg(readBack.words[row]));
         }
         if (differences > 0) {
-            console.message(QStringLiteral("tunevo-cli: %1 of %2 registers differ").arg(differences).arg(parameterCount));
+            console.message(
+                QStringLiteral("tunevo-cli: %1 of %2 registers differ%3").arg(differences).arg(parameterCount).arg(eepromLeft));
             co_return ExitCode::Differs;
         }
         out.line(QStringLiteral("verified %1 parameters").arg(parameterCount));
+    }
+
+    if (request.eeprom) {
+        if (!co_await saveToEeprom(transfer, console)) {
+            console.message(QStringLiteral("tunevo-cli: the EEPROM save did not complete"));
+            co_return ExitCode::Communication;
+        }
+        out.line(QStringLiteral("saved to EEPROM"));
     }
     co_return ExitCode::Ok;
 }
@@ -184,12 +189,20 @@ QCoro::Task<ExitCode> ParameterCommands::reset(DriveSession &session, Console &c
     ParameterTransfer transfer(session.link());
     followProgress(transfer, console);
     console.beginPhase(QStringLiteral("writing defaults"), parameterCount);
-    const bool allWritten = co_await transfer.writeDefaults();
+    const ParameterTransfer::WriteOutcome written = co_await transfer.writeDefaultParameters();
     console.endPhase();
-    // As Reset Driver does, the save follows even when a default was not taken.
-    const bool saved = co_await saveToEeprom(transfer, console);
-    if (!allWritten || !saved) {
-        console.message(QStringLiteral("tunevo-cli: the reset did not complete"));
+    // Unlike the window's Reset Driver, nothing is stored after a default the
+    // drive did not take: EEPROM keeps the set it held, as write --eeprom does.
+    if (!written.allWritten()) {
+        console.message(QStringLiteral("tunevo-cli: the drive did not take every default; nothing was stored in "
+                                       "EEPROM. Defaults not taken:"));
+        for (int row : written.rowsNotTaken)
+            console.message(QStringLiteral("  %1: default %2")
+                                .arg(rowName(row), Numbers::shortestText(parameterSet()[row].defaultValue)));
+        co_return ExitCode::Communication;
+    }
+    if (!co_await saveToEeprom(transfer, console)) {
+        console.message(QStringLiteral("tunevo-cli: the defaults are in the drive's RAM; the EEPROM save did not complete"));
         co_return ExitCode::Communication;
     }
     out.line(QStringLiteral("reset to defaults and saved to EEPROM"));

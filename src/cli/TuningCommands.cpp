@@ -95,7 +95,7 @@ QCoro::Task<ExitCode> TuningCommands::step(DriveSession &session, CliRequest req
         if (!error.isEmpty()) {
             console.message(QStringLiteral("tunevo-cli: the samples were not saved to %1: %2")
                                 .arg(QDir::toNativeSeparators(request.csvPath), error));
-            co_return ExitCode::Failure;
+            co_return ExitCode::OutputFailed;
         }
     }
     out.bytes(metricsText(values, StepMetrics::of(result.capture.stepResponse, values.testCurrent)));

@@ -288,6 +288,12 @@ QCoro::Task<TransactionResult> DriveLink::transact(TransactionSpec request)
     RetryBudget ownBudget{qMax(request.attempts, 1) - 1, 0};
     RetryBudget &budget = request.budget ? *request.budget : ownBudget;
     TransactionResult result;
+    QByteArray lastSent; // the last request that went out, for the write observer
+    const auto tellWriteObserver = [this, &lastSent](bool confirmed) {
+        if (m_writeObserver && lastSent.size() == 6)
+            m_writeObserver(quint16(quint8(lastSent[2]) << 8 | quint8(lastSent[3])),
+                            quint16(quint8(lastSent[4]) << 8 | quint8(lastSent[5])), confirmed);
+    };
 
     for (;;) {
         ++result.attempts;
@@ -296,6 +302,8 @@ QCoro::Task<TransactionResult> DriveLink::transact(TransactionSpec request)
         const float quantity = request.quantitySource ? request.quantitySource() : request.quantity;
         const bool sent = co_await sendFrame(request.address, request.function, request.reg, quantity);
         if (sent) {
+            if (request.function == 6)
+                lastSent = s.txFrame;
             const int replyWait = firstLookWaitMs(request.function, request.wait, request.fixedBeforeReceiveMs);
             if (replyWait > 0)
                 co_await waitMs(replyWait);
@@ -316,9 +324,7 @@ QCoro::Task<TransactionResult> DriveLink::transact(TransactionSpec request)
         traceAttempt(result.attempts, sent);
 
         if (sent && s.commErrors == 0) {
-            if (request.function == 6 && m_writeObserver && s.txFrame.size() == 6)
-                m_writeObserver(quint16(quint8(s.txFrame[2]) << 8 | quint8(s.txFrame[3])),
-                                quint16(quint8(s.txFrame[4]) << 8 | quint8(s.txFrame[5])));
+            tellWriteObserver(true);
             if (request.waitAgainOnSuccess)
                 co_await waitMs(replyWaitMs(request.successWait.value_or(request.wait)));
             if (!request.doneStatus.isEmpty())
@@ -330,6 +336,7 @@ QCoro::Task<TransactionResult> DriveLink::transact(TransactionSpec request)
         if (!sent || budget.used >= budget.maxRetries) {
             result.rejected = !sent;
             tell([&result](LinkTrace &t) { t.gaveUp(result.attempts); });
+            tellWriteObserver(false);
             if (request.idleOnGiveUp)
                 s.linkIdle = true;
             if (!request.giveUpText.isEmpty())

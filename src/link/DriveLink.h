@@ -41,8 +41,10 @@ public:
     LinkHealth &health() { return *m_health; }
     const LinkHealth &health() const { return *m_health; }
     // Told of every write the drive has confirmed (its echo checked), from
-    // any window; for the reminder that RAM is not yet stored in EEPROM.
-    using WriteObserver = std::function<void(quint16 reg, quint16 value)>;
+    // any window, and of every write that gave up after a request went out
+    // (confirmed false): the drive may have carried it out and lost only its
+    // reply. For the reminder that RAM is not yet stored in EEPROM.
+    using WriteObserver = std::function<void(quint16 reg, quint16 value, bool confirmed)>;
     void setWriteObserver(WriteObserver observer) { m_writeObserver = std::move(observer); }
     LinkTrace *trace() const { return m_trace; }
 

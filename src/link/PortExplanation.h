@@ -14,18 +14,37 @@
 // is a pseudo-terminal. byIdDir is where the by-id links live.
 QStringList describePortDevice(const QString &path, const QString &byIdDir = QStringLiteral("/dev/serial/by-id"));
 
-// Facts behind a failed open, gathered for a user (uid and groups) so the
-// reason can be told without being that user.
+// Facts behind a failed open. Whether the device can be opened is judged by
+// trying (access control lists and security modules have their say); the
+// mode bits only tell which group, if any, would help.
 struct OpenFailureFacts {
-    bool exists = true;
-    bool accessible = true;     // the user may read and write it
-    QString group;              // the device's group, e.g. "dialout"
-    bool inUse = false;         // the driver said busy
+    int openError = 0;          // errno of a non-blocking open of the device; 0 when it opened
+    bool reportedBusy = false;  // the port said busy (a lock held by another program)
+
+    bool statKnown = false;     // the fields below hold the device's status
+    uid_t owner = 0;
+    gid_t groupId = 0;
+    mode_t mode = 0;
+    QString group;              // the device's group by name, e.g. "dialout"
+    bool userIsRoot = false;
+    bool userIsOwner = false;
+    bool userInGroup = false;
+    QStringList serialGroups;   // groups meant for serial devices on this system
 };
 
-OpenFailureFacts gatherOpenFailureFacts(const QString &path, uid_t uid, const QList<gid_t> &groups, bool reportedBusy);
-// The same for the user running this program.
+// Tries the device for the user running this program.
 OpenFailureFacts gatherOpenFailureFacts(const QString &path, bool reportedBusy);
 
-// One line saying why, or empty when nothing explains it.
+// dialout and uucp, and the groups that udev rules in ruleDirs give tty
+// devices, root and tty never among them: joining one of these is how a user
+// is meant to reach serial ports.
+QStringList serialDeviceGroups(const QStringList &ruleDirs = {QStringLiteral("/etc/udev/rules.d"),
+                                                              QStringLiteral("/run/udev/rules.d"),
+                                                              QStringLiteral("/lib/udev/rules.d"),
+                                                              QStringLiteral("/usr/lib/udev/rules.d")});
+
+// One line saying why, or empty when nothing explains it. A command to join a
+// group is given only where joining grants access and the group is one meant
+// for serial devices; otherwise what would help, with no command that widens
+// access.
 QString explainOpenFailure(const QString &path, const OpenFailureFacts &facts);

@@ -24,6 +24,11 @@ std::unique_ptr<TraceFile> TraceFile::create(const QString &path, Clock &clock, 
     if (!file->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
         if (file->error() == QFileDevice::OpenError && QFileInfo::exists(path))
             return fail(QStringLiteral("%1 already exists; choose a new file name").arg(path));
+        const QString folder = QFileInfo(path).absolutePath();
+        if (!QFileInfo(folder).isDir())
+            return fail(QStringLiteral("%1 cannot be created: the folder %2 does not exist").arg(path, folder));
+        if (!QFileInfo(folder).isWritable())
+            return fail(QStringLiteral("%1 cannot be created: no permission to write in %2").arg(path, folder));
         return fail(QStringLiteral("%1 cannot be created: %2").arg(path, file->errorString()));
     }
     const QString header = QStringLiteral("# Tunevo line trace, begun %1; times in milliseconds since then")

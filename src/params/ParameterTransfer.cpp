@@ -35,10 +35,17 @@ ParameterTransfer::ParameterTransfer(DriveLink &link)
 
 QCoro::Task<ParameterTransfer::ReadOutcome> ParameterTransfer::readAllParameters(ParameterValues values)
 {
+    const QList<int> rows = allRows();
+    co_return co_await readParameters(rows, values);
+}
+
+QCoro::Task<ParameterTransfer::ReadOutcome> ParameterTransfer::readParameters(QList<int> rows, ParameterValues values)
+{
     RetryBudget budget {sharedRetries, 0};
     ReadOutcome outcome;
     outcome.values = values;
-    for (int row = 0; row < parameterCount; ++row) {
+    for (qsizetype done = 0; done < rows.size(); ++done) {
+        const int row = rows[done];
         const ParameterInfo &parameter = parameterSet()[row];
         const TransactionResult result = co_await m_link.transact(quietSpec(3, float(parameter.reg), 1, budget));
         outcome.retryCount = budget.used;
@@ -47,31 +54,52 @@ QCoro::Task<ParameterTransfer::ReadOutcome> ParameterTransfer::readAllParameters
             co_return outcome;
         }
         outcome.words[row] = result.registerWord();
+        outcome.wasRead[row] = true;
         outcome.values[row] = parameter.displayValue(result.registerWord());
-        reportProgress(row + 1);
+        reportProgress(int(done) + 1);
     }
     co_return outcome;
 }
 
 QCoro::Task<bool> ParameterTransfer::writeAllParameters(ParameterValues values)
 {
-    bool allWritten = true;
-    for (int row = 0; row < parameterCount; ++row) {
-        const ParameterInfo &parameter = parameterSet()[row];
-        const TransactionResult result
-            = co_await m_link.writeRegister(driveAddress, float(parameter.reg), parameter.registerValue(values[row]));
-        if (!result.ok)
-            allWritten = false;
-        reportProgress(row + 1);
-        if (row + 1 < parameterCount)
-            co_await m_link.waitMs(pauseBetweenWritesMs);
-    }
-    co_return allWritten;
+    const WriteOutcome outcome = co_await writeParameters(values);
+    co_return outcome.allWritten();
 }
 
 QCoro::Task<bool> ParameterTransfer::writeDefaults()
 {
     co_return co_await writeAllParameters(parameterDefaults());
+}
+
+QCoro::Task<ParameterTransfer::WriteOutcome> ParameterTransfer::writeParameters(ParameterValues values)
+{
+    const QList<int> rows = allRows();
+    co_return co_await writeParameters(rows, values);
+}
+
+QCoro::Task<ParameterTransfer::WriteOutcome> ParameterTransfer::writeParameters(QList<int> rows,
+                                                                               ParameterValues values)
+{
+    WriteOutcome outcome;
+    for (qsizetype done = 0; done < rows.size(); ++done) {
+        const int row = rows[done];
+        const ParameterInfo &parameter = parameterSet()[row];
+        const TransactionResult result
+            = co_await m_link.writeRegister(driveAddress, float(parameter.reg), parameter.registerValue(values[row]));
+        if (!result.ok)
+            outcome.rowsNotTaken << row;
+        reportProgress(int(done) + 1);
+        if (done + 1 < rows.size())
+            co_await m_link.waitMs(pauseBetweenWritesMs);
+    }
+    co_return outcome;
+}
+
+QCoro::Task<ParameterTransfer::WriteOutcome> ParameterTransfer::writeDefaultParameters()
+{
+    const ParameterValues defaults = parameterDefaults();
+    co_return co_await writeParameters(defaults);
 }
 
 QCoro::Task<ParameterTransfer::EepromOutcome> ParameterTransfer::saveToEeprom()
@@ -91,5 +119,13 @@ QList<int> ParameterTransfer::rowsThatDoNotFit(const ParameterValues &values)
         if (!parameterSet()[row].registerWord(values[row]))
             rows << row;
     }
+    return rows;
+}
+
+QList<int> ParameterTransfer::allRows()
+{
+    QList<int> rows;
+    for (int row = 0; row < parameterCount; ++row)
+        rows << row;
     return rows;
 }

@@ -17,8 +17,13 @@ public:
     struct ReadOutcome {
         ParameterValues values {};
         std::array<quint16, parameterCount> words {}; // register words of the rows read
+        std::array<bool, parameterCount> wasRead {};  // rows whose register was read
         bool abandoned = false;
         int retryCount = 0;      // failed transactions the read spent
+    };
+    struct WriteOutcome {
+        QList<int> rowsNotTaken; // rows whose write gave up, in parameterSet order
+        bool allWritten() const { return rowsNotTaken.isEmpty(); }
     };
     struct EepromOutcome {
         bool abandoned = false;
@@ -35,12 +40,21 @@ public:
     // transactions serves the whole read; the 12th failure abandons it with
     // the cable message. Rows not reached keep the values passed in.
     QCoro::Task<ReadOutcome> readAllParameters(ParameterValues values);
+    // The same exchanges and shared budget for some rows only, in the order
+    // given (a check of the registers just written).
+    QCoro::Task<ReadOutcome> readParameters(QList<int> rows, ParameterValues values);
 
     // Writes the 21 values, 50 ms apart; a failed write does not stop the
     // sequence. True when every write succeeded. Values that do not fit a
     // register must be refused before (rowsThatDoNotFit).
     QCoro::Task<bool> writeAllParameters(ParameterValues values);
     QCoro::Task<bool> writeDefaults();
+    // The same, naming the rows the drive did not take.
+    QCoro::Task<WriteOutcome> writeParameters(ParameterValues values);
+    QCoro::Task<WriteOutcome> writeDefaultParameters();
+    // Writes the values of some rows only, in the order given, with the same
+    // 50 ms between writes and none after the last.
+    QCoro::Task<WriteOutcome> writeParameters(QList<int> rows, ParameterValues values);
 
     // Writes 1 to register 12, which makes the drive copy its RAM parameters
     // to EEPROM; up to 12 attempts of at least 1.5 s each.
@@ -48,6 +62,8 @@ public:
 
     // Rows whose value does not round into 0-65535 after scaling.
     static QList<int> rowsThatDoNotFit(const ParameterValues &values);
+    // Rows 0-20, in parameterSet order.
+    static QList<int> allRows();
 
 private:
     void reportProgress(int rowsDone) const

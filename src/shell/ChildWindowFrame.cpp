@@ -1,5 +1,6 @@
 #include "shell/ChildWindowFrame.h"
 
+#include <QAction>
 #include <QEvent>
 #include <QKeySequence>
 #include <QMenu>
@@ -24,12 +25,21 @@ ChildWindowFrame::ChildWindowFrame(QWidget *content, Placement placement, QWidge
     setWindowTitle(content->windowTitle());
     setWindowIcon(content->windowIcon());
 
+    // The keys of the close box. The frame holds the action itself: one that
+    // lives only in a menu has no active shortcut while the menu is not shown.
+    // They act while the focus is in the frame, which keepFocus() sees to.
+    auto *closeAction = new QAction(tr("&Close"), this);
+    closeAction->setObjectName(QStringLiteral("closeWindow"));
+    closeAction->setShortcuts(closeKeys());
+    closeAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(closeAction, &QAction::triggered, this, &QMdiSubWindow::close);
+    addAction(closeAction);
     if (m_placement == Placement::Pinned) {
         setSystemMenu(nullptr);
     } else {
         // A fixed border: the menu offers no sizing, minimising or maximising.
         auto *menu = new QMenu(this);
-        menu->addAction(tr("&Close"), QKeySequence::Close, this, &QMdiSubWindow::close);
+        menu->addAction(closeAction);
         setSystemMenu(menu);
     }
     setOption(QMdiSubWindow::RubberBandResize, false);
@@ -49,6 +59,18 @@ ChildWindowFrame::~ChildWindowFrame()
         m_content->removeEventFilter(this);
 }
 
+QList<QKeySequence> ChildWindowFrame::closeKeys()
+{
+    // The platform's own keys first (Ctrl+W on most), then Ctrl+F4, which
+    // closes a child window everywhere.
+    QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Close);
+    for (const QKeySequence &key : {QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::CTRL | Qt::Key_F4)}) {
+        if (!keys.contains(key))
+            keys << key;
+    }
+    return keys;
+}
+
 void ChildWindowFrame::placeIn(QMdiArea *area)
 {
     area->addSubWindow(this);
@@ -66,6 +88,21 @@ void ChildWindowFrame::showContent()
     raise();
     if (auto *area = mdiArea())
         area->setActiveSubWindow(this);
+    keepFocus();
+}
+
+void ChildWindowFrame::keepFocus()
+{
+    // A window disabled while it loads (or for good, after a failure) takes
+    // no focus: the active frame then holds it itself, so that the keys still
+    // reach the window. The content is left alone: a focus the program gives
+    // a control must not start its write.
+    QMdiArea *area = mdiArea();
+    if (!area || area->activeSubWindow() != this)
+        return;
+    const QWidget *focus = area->window()->focusWidget();
+    if (focus != this && !isAncestorOf(focus))
+        setFocus(Qt::OtherFocusReason);
 }
 
 void ChildWindowFrame::closeHost(QWidget *content)

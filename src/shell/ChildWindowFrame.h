@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QKeySequence>
+#include <QList>
 #include <QMdiSubWindow>
 #include <QPointer>
 
@@ -42,6 +44,11 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
 
 private:
+    // The keys that close a child window as its close box does: the
+    // platform's close key, Ctrl+W and Ctrl+F4.
+    static QList<QKeySequence> closeKeys();
+    void keepFocus();
+
     QPointer<QWidget> m_content;
     Placement m_placement;
     QPoint m_placedAt;

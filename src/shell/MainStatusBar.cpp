@@ -2,6 +2,8 @@
 
 #include "link/StatusText.h"
 #include "params/RamChanges.h"
+#include "shell/AccessibleReadout.h"
+#include "shell/EepromReminderText.h"
 #include "shell/MakerInfo.h"
 #include "shell/ShellTexts.h"
 
@@ -41,9 +43,9 @@ MainStatusBar::MainStatusBar(StatusText &status, QWidget *parent)
     // Nor its width: the link status takes the width the bar has to spare
     // and never widens the window.
     m_panels[1]->setSizePolicy(QSizePolicy::Ignored, m_panels[1]->sizePolicy().verticalPolicy());
-    m_panels[1]->setAccessibleName(tr("Communication status"));
-    m_panels[6]->setAccessibleName(tr("Date"));
-    m_panels[8]->setAccessibleName(tr("Time"));
+    AccessibleReadout::name(m_panels[1], tr("Communication status"));
+    AccessibleReadout::name(m_panels[6], tr("Date"));
+    AccessibleReadout::name(m_panels[8], tr("Time"));
 
     connect(&status, &StatusText::textChanged, m_panels[1], &QLabel::setText);
 
@@ -64,14 +66,12 @@ void MainStatusBar::followRamChanges(RamChanges &changes)
         QPalette palette = m_eepromPanel->palette();
         palette.setColor(QPalette::WindowText, QColor(192, 0, 0));
         m_eepromPanel->setPalette(palette);
-        m_eepromPanel->setAccessibleName(tr("EEPROM reminder"));
+        AccessibleReadout::name(m_eepromPanel, tr("EEPROM reminder"));
         // Beside the link status, where the eye already goes.
         insertWidget(2, m_eepromPanel);
     }
     const auto show = [this, &changes] {
-        const QString tip = tr("Written to the drive's RAM and not stored in its EEPROM (lost at power-off): %1. "
-                               "Write EEprom in the parameter window stores them.")
-                                .arg(changes.names().join(QStringLiteral(", ")));
+        const QString tip = eepromReminderText(changes);
         m_eepromPanel->setToolTip(changes.pending() ? tip : QString());
         m_eepromPanel->setAccessibleDescription(changes.pending() ? tip : QString());
         m_eepromPanel->setVisible(changes.pending());

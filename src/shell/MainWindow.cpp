@@ -6,6 +6,7 @@
 #include "link/StatusText.h"
 #include "link/gui/ComConfigWindow.h"
 #include "link/gui/LinkStatusMark.h"
+#include "shell/ActivityGate.h"
 #include "shell/AppState.h"
 #include "shell/ChildWindowFrame.h"
 #include "shell/ContactWindow.h"
@@ -27,6 +28,8 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QToolBar>
+
+#include <utility>
 
 namespace {
 constexpr int firstDriveButton = 2;
@@ -188,7 +191,16 @@ ChildWindowFrame *MainWindow::addChild(QWidget *content, bool pinned)
     auto *frame = new ChildWindowFrame(content, pinned ? ChildWindowFrame::Placement::Pinned
                                                        : ChildWindowFrame::Placement::Movable);
     frame->placeIn(m_clientArea);
-    connect(frame, &QObject::destroyed, this, [this] { retryExit(); });
+    // Queued: while destroyed() is emitted the frame is only half torn down,
+    // and the pointers kept to it must not be looked through yet.
+    connect(
+        frame, &QObject::destroyed, this,
+        [this] {
+            retryExit();
+            if (m_openAfterClose && !m_exitPending && closingDriveWindow() == 0)
+                std::exchange(m_openAfterClose, nullptr)();
+        },
+        Qt::QueuedConnection);
     connect(frame, &ChildWindowFrame::readyToClose, this, [this, frame] {
         m_readyAgain << QPointer<QMdiSubWindow>(frame);
         retryExit();
@@ -211,8 +223,26 @@ void MainWindow::showComConfig()
     m_comConfig->showContent();
 }
 
+int MainWindow::closingDriveWindow() const
+{
+    for (const auto &[number, frame] : m_driveWindows) {
+        if (!frame || !frame->content())
+            continue;
+        const auto *gate = frame->content()->findChild<ActivityGate *>(QString(), Qt::FindDirectChildrenOnly);
+        if (gate && gate->phase() == ActivityGate::Phase::Closing)
+            return number;
+    }
+    return 0;
+}
+
 QCoro::Task<> MainWindow::openDriveWindowByRule(int window)
 {
+    // A drive window still on its way out (its last exchange runs): the one
+    // asked for opens once it has gone, instead of raising the closing one.
+    if (closingDriveWindow() != 0 && m_port.isOpen()) {
+        m_openAfterClose = [this, window] { openDriveWindowByRule(window); };
+        co_return;
+    }
     switch (applyDriveWindowRule(m_appState, m_port.isOpen(), window)) {
     case DriveWindowDecision::Show:
         showDriveWindow(window);
@@ -238,6 +268,10 @@ QWidget *MainWindow::makeDriveWindow(int window)
 
 void MainWindow::showDriveWindow(int window)
 {
+    if (closingDriveWindow() == window) {
+        m_openAfterClose = [this, window] { showDriveWindow(window); };
+        return;
+    }
     QPointer<ChildWindowFrame> &frame = m_driveWindows[window];
     if (!frame)
         frame = addChild(makeDriveWindow(window), false);

@@ -76,6 +76,8 @@ private:
     void buildToolbar();
     void setDriveButtonsEnabled(bool enabled);
     QWidget *makeDriveWindow(int window);
+    // The drive window whose close has been decided and is still under way, if any.
+    int closingDriveWindow() const;
     ChildWindowFrame *addChild(QWidget *content, bool pinned);
 
     DriveLink &m_link;
@@ -93,6 +95,8 @@ private:
 
     std::map<int, DriveWindowFactory> m_factories;
     std::map<int, QPointer<ChildWindowFrame>> m_driveWindows;
+    // A drive window asked for while one was closing: opened once that has gone.
+    std::function<void()> m_openAfterClose;
     QPointer<ChildWindowFrame> m_comConfig;
     QPointer<ChildWindowFrame> m_productInformation;
     QPointer<ChildWindowFrame> m_contact;

@@ -3,48 +3,17 @@
 #include "link/DriveLink.h"
 #include "link/LinkTexts.h"
 
-ConfigExchanges::Handler::Handler(ConfigExchanges *exchanges)
-    : m_exchanges(exchanges)
-{
-    if (m_exchanges)
-        ++m_exchanges->m_running;
-}
-
-ConfigExchanges::Handler::Handler(Handler &&other) noexcept
-    : m_exchanges(other.m_exchanges)
-{
-    other.m_exchanges = nullptr;
-}
-
-ConfigExchanges::Handler::~Handler()
-{
-    if (!m_exchanges)
-        return;
-    if (--m_exchanges->m_running == 0)
-        emit m_exchanges->handlersDone();
-}
-
 ConfigExchanges::ConfigExchanges(DriveLink &link, QObject *parent)
     : QObject(parent)
     , m_link(link)
 {
 }
 
-void ConfigExchanges::setCloseAllowed(bool allowed)
-{
-    if (allowed == m_closeAllowed)
-        return;
-    m_closeAllowed = allowed;
-    emit closeAllowedChanged(allowed);
-}
-
-QCoro::Task<TransactionResult> ConfigExchanges::run(TransactionSpec request, OnGiveUp onGiveUp)
+QCoro::Task<TransactionResult> ConfigExchanges::run(TransactionSpec request)
 {
     QPointer<ConfigExchanges> self(this);
     TransactionResult result = co_await m_link.transact(std::move(request));
     if (!result.ok && self) {
-        if (onGiveUp == OnGiveUp::AllowClose)
-            setCloseAllowed(true);
         m_failed = true;
         emit windowFailed();
     }

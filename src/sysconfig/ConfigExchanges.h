@@ -10,49 +10,24 @@
 
 class DriveLink;
 
-// The system configuration window's traffic with the drive and the state that
-// guards its closing: closeAllowed (false while a guarded exchange runs) and
-// the handlers still waiting for the drive. Every exchange runs 12 attempts
-// with the standard reply wait unless stated otherwise; when one gives up the
-// window has failed for good.
+// The system configuration window's traffic with the drive. Every exchange
+// runs 12 attempts with the standard reply wait unless stated otherwise; when
+// one gives up the window has failed for good (what runs and what a close does
+// meanwhile is the window's activity gate's to decide).
 class ConfigExchanges : public QObject {
     Q_OBJECT
 public:
     static constexpr int attempts = 12;
     static constexpr int sliderAttempts = 5;
 
-    // What a final failure does besides the message and failing the window.
-    enum class OnGiveUp { AllowClose, LeaveCloseAllowed };
-
-    // Counts a handler from its start until it has done everything it does
-    // with the window; a close waits for the last one.
-    class Handler {
-    public:
-        explicit Handler(ConfigExchanges *exchanges);
-        Handler(Handler &&other) noexcept;
-        Handler(const Handler &) = delete;
-        Handler &operator=(const Handler &) = delete;
-        Handler &operator=(Handler &&) = delete;
-        ~Handler();
-
-    private:
-        QPointer<ConfigExchanges> m_exchanges;
-    };
-
     explicit ConfigExchanges(DriveLink &link, QObject *parent = nullptr);
 
     DriveLink &link() { return m_link; }
-
-    bool closeAllowed() const { return m_closeAllowed; }
-    void setCloseAllowed(bool allowed);
-    int runningHandlers() const { return m_running; }
     bool failed() const { return m_failed; }
 
-    Handler handlerStarted() { return Handler(this); }
-
-    // Runs one exchange; at a final failure shows the give-up message, fails
-    // the window and, unless told otherwise, allows closing it again.
-    QCoro::Task<TransactionResult> run(TransactionSpec request, OnGiveUp onGiveUp = OnGiveUp::AllowClose);
+    // Runs one exchange; at a final failure the link shows the give-up
+    // message and the window fails.
+    QCoro::Task<TransactionResult> run(TransactionSpec request);
 
     // The requests of the window. A read step waits once more after its
     // success; exchangeWithRetry returns at the first success.
@@ -64,14 +39,10 @@ public:
     static TransactionSpec sliderWrite(int reg, float value, std::function<float()> valueNow);
 
 signals:
-    void closeAllowedChanged(bool allowed);
     // An exchange gave up: the window is disabled for good.
     void windowFailed();
-    void handlersDone();
 
 private:
     DriveLink &m_link;
-    bool m_closeAllowed = true;
     bool m_failed = false;
-    int m_running = 0;
 };

@@ -153,9 +153,11 @@ QCoro::Task<CurrentLoopDrive::StartResult> CurrentLoopDrive::start()
     StartResult result;
     m_status.setText(LinkTexts::busyStatus);
     m_link.state().linkIdle = false;
+    // Stopped by a close: nothing failed, so the link's status says it is over.
     const auto stopped = [&] {
         if (!stopRequested())
             return false;
+        m_status.setText(LinkTexts::doneStatusWindow);
         m_link.state().linkIdle = true;
         result.outcome = Outcome::Stopped;
         return true;

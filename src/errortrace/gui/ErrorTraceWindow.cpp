@@ -5,8 +5,9 @@
 #include "errortrace/FaultHistoryTransfer.h"
 #include "errortrace/gui/FaultIndicator.h"
 #include "link/DriveLink.h"
+#include "shell/ActivityGate.h"
 #include "shell/AppState.h"
-#include "shell/ChildWindowFrame.h"
+#include "shell/ProgramFocusMove.h"
 #include "shell/Twips.h"
 
 #include <QCloseEvent>
@@ -66,8 +67,54 @@ ErrorTraceWindow::ErrorTraceWindow(DriveLink &link, AppState &appState, QWidget 
     setWindowTitle(ErrorTraceTexts::windowTitle);
     setFixedSize(twipsSize(5895, 2550));
     move(twipsPoint(4500, 1500)); // the main window's frame takes its place from here
+    m_gate = new ActivityGate(this);
     buildControls();
+    declareActions();
     load();
+}
+
+void ErrorTraceWindow::declareActions()
+{
+    using Gate = ActivityGate;
+    Gate::ActionRule load;
+    load.name = QStringLiteral("load");
+    load.load = true;
+    load.close = Gate::CloseWhile::Refuse;
+    m_gate->declare(Load, load);
+
+    // A blink pass goes on beside Clear All's waits; Clear All itself runs once at a time.
+    Gate::ActionRule clearAll;
+    clearAll.name = QStringLiteral("Clear All");
+    clearAll.close = Gate::CloseWhile::Defer;
+    clearAll.whileRunning = {{BlinkPass, Gate::Meanwhile::Run}};
+    m_gate->declare(ClearAll, clearAll);
+
+    Gate::ActionRule pass;
+    pass.name = QStringLiteral("blink pass");
+    pass.close = Gate::CloseWhile::Cancel;
+    pass.whileRunning = {{ClearAll, Gate::Meanwhile::Run}, {Load, Gate::Meanwhile::Run}};
+    m_gate->declare(BlinkPass, pass);
+
+    m_gate->bind(m_clearAll, ClearAll);
+    m_gate->setOnClosed([this] {
+        m_timer->stop();
+        m_appState.childOpen = false;
+    });
+}
+
+bool ErrorTraceWindow::isBusy() const
+{
+    return m_gate->closeHeld();
+}
+
+bool ErrorTraceWindow::isLoading() const
+{
+    return m_gate->isRunning(Load);
+}
+
+bool ErrorTraceWindow::isPassRunning() const
+{
+    return m_gate->isRunning(BlinkPass);
 }
 
 ErrorTraceWindow::~ErrorTraceWindow() = default;
@@ -160,16 +207,19 @@ void ErrorTraceWindow::showHistory(const FaultHistory &history)
 
 QCoro::Task<> ErrorTraceWindow::load()
 {
+    std::optional<ActivityGate::Guard> guard = m_gate->begin(Load);
+    if (!guard)
+        co_return;
     QPointer<ErrorTraceWindow> self(this);
     FaultHistoryTransfer transfer(m_link);
-    m_busy = true;
-    ++m_loadsRunning;
+    m_gate->holdClose(); // busy := true
     const std::optional<FaultHistory> history = co_await transfer.readHistory();
     if (!self)
         co_return;
-    --m_loadsRunning;
     if (!history) {
         // The window stays open for nothing but closing; busy stays as it is.
+        m_gate->fail();
+        const ProgramFocusMove programMove;
         setEnabled(false);
         m_timer->stop();
         co_return;
@@ -180,6 +230,9 @@ QCoro::Task<> ErrorTraceWindow::load()
 
 QCoro::Task<> ErrorTraceWindow::clearAll()
 {
+    std::optional<ActivityGate::Guard> guard = m_gate->tryBegin(ClearAll);
+    if (!guard)
+        co_return;
     QPointer<ErrorTraceWindow> self(this);
     FaultHistoryTransfer transfer(m_link);
     const bool cleared = co_await transfer.clearHistory();
@@ -195,12 +248,12 @@ QCoro::Task<> ErrorTraceWindow::clearAll()
 QCoro::Task<> ErrorTraceWindow::timerPass()
 {
     // A tick that comes while a pass still blinks is let go.
-    if (m_passRunning)
+    std::optional<ActivityGate::Guard> guard = m_gate->tryBegin(BlinkPass);
+    if (!guard)
         co_return;
     QPointer<ErrorTraceWindow> self(this);
     DriveLink &link = m_link;
-    m_passRunning = true;
-    m_busy = true;
+    m_gate->holdClose(); // busy := true
     for (int number = 0; number < rowsPerRecord; ++number) {
         FaultIndicator *indicator = m_indicators[number];
         if (indicator->isRecorded()) {
@@ -212,46 +265,20 @@ QCoro::Task<> ErrorTraceWindow::timerPass()
                 co_return;
             indicator->setVisible(shown);
         }
-        if (!m_busy) {
+        // A close lowered busy during the wait: the window goes once the pass has ended.
+        if (guard->cancelled()) {
             m_timer->stop();
-            m_passRunning = false;
-            ChildWindowFrame::closeHost(this);
             co_return;
         }
     }
-    m_busy = false;
-    m_passRunning = false;
+    m_gate->releaseCloseHold(); // busy := false
     // The next pass comes a full interval after this one, so the last
     // indicator to blink is seen lit again before it goes off once more.
     if (m_timer->isActive())
         m_timer->start(blinkIntervalMs);
-    // A reload during the pass may have raised busy again and so kept the
-    // pass from carrying out a refused close; a close would succeed now.
-    announceIfClosable();
-}
-
-void ErrorTraceWindow::announceIfClosable()
-{
-    if (!m_closeRefused || m_busy)
-        return;
-    m_closeRefused = false;
-    ChildWindowFrame::announceReadyToClose(this);
 }
 
 void ErrorTraceWindow::closeEvent(QCloseEvent *event)
 {
-    if (m_busy) {
-        m_busy = false;
-        m_closeRefused = true;
-        event->ignore();
-        // A running pass closes the window after its wait. Otherwise the
-        // second request would close it: say so once whoever asked has seen
-        // this refusal.
-        if (!m_passRunning)
-            QMetaObject::invokeMethod(this, &ErrorTraceWindow::announceIfClosable, Qt::QueuedConnection);
-        return;
-    }
-    m_timer->stop();
-    m_appState.childOpen = false;
-    event->accept();
+    m_gate->handleClose(event);
 }

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 struct AppState;
+class ActivityGate;
 class ClockTimer;
 class DriveLink;
 class FaultHistory;
@@ -16,9 +17,10 @@ class QPushButton;
 // record blinking one after the other; "Clear All" clears the history and
 // reads it back.
 //
-// busy is raised while the window loads and while a blink pass runs. A close
-// request that finds it raised only lowers it and is refused; a pass that
-// sees it lowered closes the window after its current 200 ms wait.
+// busy is raised while the window loads and while a blink pass runs (its
+// activity gate holds closes meanwhile). A close request that finds it raised
+// only lowers it and is refused; a pass that sees it lowered closes the window
+// after its current 200 ms wait. Clear All runs once at a time.
 class ErrorTraceWindow : public QWidget {
     Q_OBJECT
 public:
@@ -30,9 +32,13 @@ public:
     ErrorTraceWindow(DriveLink &link, AppState &appState, QWidget *parent = nullptr);
     ~ErrorTraceWindow() override;
 
-    bool isBusy() const { return m_busy; }
-    bool isLoading() const { return m_loadsRunning > 0; }
-    bool isPassRunning() const { return m_passRunning; }
+    bool isBusy() const;
+    bool isLoading() const;
+    bool isPassRunning() const;
+    ActivityGate *gate() const { return m_gate; }
+
+    // The window's actions, as its gate knows them.
+    enum Action { Load, ClearAll, BlinkPass };
     FaultIndicator *indicator(int number) const { return m_indicators.value(number); }
     ClockTimer *blinkTimer() const { return m_timer; }
 
@@ -46,9 +52,8 @@ protected:
 
 private:
     void buildControls();
+    void declareActions();
     void showHistory(const FaultHistory &history);
-    // Tells the main window that a close refused earlier would now succeed.
-    void announceIfClosable();
 
     DriveLink &m_link;
     AppState &m_appState;
@@ -57,8 +62,5 @@ private:
     QPushButton *m_clearAll = nullptr;
     ClockTimer *m_timer = nullptr;
 
-    bool m_busy = false;
-    bool m_passRunning = false;
-    int m_loadsRunning = 0;
-    bool m_closeRefused = false; // refused and not yet followed by a close or an announcement
+    ActivityGate *m_gate = nullptr;
 };

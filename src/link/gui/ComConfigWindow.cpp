@@ -9,6 +9,7 @@
 #include "link/SerialPort.h"
 #include "link/gui/LinkHealthLabel.h"
 #include "link/gui/SerialLinkPicture.h"
+#include "shell/ActivityGate.h"
 #include "shell/Twips.h"
 
 #include <QCloseEvent>
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QTextDocument>
 
 namespace {
 const QString notFoundText = QStringLiteral("Com Not found! Please confirm connection and reconnect!");
@@ -35,6 +37,12 @@ int leadingNumber(const QString &text)
         value = value * 10 + c.digitValue();
     }
     return value;
+}
+
+// A tooltip shows rich text whenever its text looks like markup; this one shows it as written.
+QString plainToolTip(const QString &text)
+{
+    return text.isEmpty() ? text : Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
 }
 
 } // namespace
@@ -76,12 +84,15 @@ ComConfigWindow::ComConfigWindow(DriveLink &link, Messages &messages, const Port
     m_device->setObjectName(QStringLiteral("portDevice"));
     m_device->setGeometry(twipsRect(2820, 540, 1560, 330));
     m_device->setAccessibleName(tr("Device of the serial port"));
+    m_device->setTextFormat(Qt::PlainText);
 
     // What the system knows of the device: adapter, serial number, stable name.
     m_details = new QLabel(frame);
     m_details->setObjectName(QStringLiteral("portDetails"));
     m_details->setGeometry(twipsRect(240, 900, 4140, 240));
     m_details->setWordWrap(false);
+    // The adapter names itself (maker, description, serial number): its words are shown, never interpreted.
+    m_details->setTextFormat(Qt::PlainText);
     QFont small = m_details->font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
     m_details->setFont(small);
@@ -106,6 +117,15 @@ ComConfigWindow::ComConfigWindow(DriveLink &link, Messages &messages, const Port
     m_openPort->setObjectName(QStringLiteral("openPort"));
     m_openPort->setGeometry(twipsRect(2820, 1860, 1440, 480));
 
+    // Open and Close take turns on one button; a close of the window during
+    // a probe waits for the probe's verdict.
+    m_gate = new ActivityGate(this);
+    ActivityGate::ActionRule openOrClose;
+    openOrClose.name = QStringLiteral("Open");
+    openOrClose.close = ActivityGate::CloseWhile::Defer;
+    m_gate->declare(OpenOrClose, openOrClose);
+    m_gate->bind(m_openPort, OpenOrClose);
+
     connect(m_portList, &QComboBox::currentIndexChanged, this, &ComConfigWindow::selectPort);
     connect(m_baudList, &QComboBox::currentIndexChanged, this, &ComConfigWindow::selectBaudRate);
     connect(m_openPort, &QPushButton::clicked, this, [this] { openOrClosePort(); });
@@ -113,7 +133,7 @@ ComConfigWindow::ComConfigWindow(DriveLink &link, Messages &messages, const Port
     SerialPort &port = m_link.port();
     // A pulled adapter closes the port by itself; the window follows.
     connect(&port, &SerialPort::vanished, this, [this] {
-        if (!m_busy)
+        if (!isBusy())
             showPortClosed();
     });
 
@@ -134,7 +154,7 @@ void ComConfigWindow::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     // An adapter plugged in since the last look shows up without a restart;
     // while the port is open or being opened its device stays as it was.
-    if (!m_busy && !m_link.port().isOpen()) {
+    if (!isBusy() && !m_link.port().isOpen()) {
         m_ports = m_ports.refreshed();
         showDevice();
     }
@@ -164,7 +184,7 @@ void ComConfigWindow::showDevice()
     const QStringList details = describePortDevice(device);
     m_device->setAccessibleDescription(details.isEmpty() ? shown : details.join(QStringLiteral("; ")));
     m_details->setText(details.mid(1).join(QStringLiteral("; ")));
-    m_details->setToolTip(details.join(u'\n'));
+    m_details->setToolTip(plainToolTip(details.join(u'\n')));
 }
 
 void ComConfigWindow::showPortClosed()
@@ -179,14 +199,21 @@ void ComConfigWindow::showPortOpen()
     m_portList->setEnabled(false);
 }
 
+bool ComConfigWindow::isBusy() const
+{
+    return m_gate->anyRunning();
+}
+
 QCoro::Task<> ComConfigWindow::openOrClosePort()
 {
-    m_openPort->setEnabled(false);
+    // The button is disabled while the port is opened and probed.
+    std::optional<ActivityGate::Guard> guard = m_gate->tryBegin(OpenOrClose);
+    if (!guard)
+        co_return;
     SerialPort &port = m_link.port();
     if (port.isOpen()) {
         port.close();
         showPortClosed();
-        m_openPort->setEnabled(true);
         co_return;
     }
     co_await openAndProbe();
@@ -194,7 +221,6 @@ QCoro::Task<> ComConfigWindow::openOrClosePort()
 
 QCoro::Task<> ComConfigWindow::openAndProbe()
 {
-    m_busy = true;
     // The window may go while the probe runs (only when the program ends);
     // everything needed afterwards is taken now.
     QPointer<ComConfigWindow> self(this);
@@ -237,7 +263,6 @@ QCoro::Task<> ComConfigWindow::openAndProbe()
             co_return;
         emit portProblem(reason);
         showPortClosed();
-        endBusy();
         co_return;
     }
     if (!self)
@@ -245,27 +270,11 @@ QCoro::Task<> ComConfigWindow::openAndProbe()
     emit driveFound();
     showPortOpen();
     hide();
-    endBusy();
-}
-
-void ComConfigWindow::endBusy()
-{
-    m_busy = false;
-    m_openPort->setEnabled(true);
-    if (m_closeWhenIdle) {
-        m_closeWhenIdle = false;
-        close();
-    }
 }
 
 void ComConfigWindow::closeEvent(QCloseEvent *event)
 {
     // A port half-way through its probe is neither open nor closed yet; the
     // window goes once the probe has decided.
-    if (m_busy) {
-        m_closeWhenIdle = true;
-        event->ignore();
-        return;
-    }
-    event->accept();
+    m_gate->handleClose(event);
 }

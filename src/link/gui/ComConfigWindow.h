@@ -5,6 +5,7 @@
 #include <QCoroTask>
 #include <QWidget>
 
+class ActivityGate;
 class DriveLink;
 class Messages;
 class QComboBox;
@@ -22,7 +23,11 @@ public:
     int portNumber() const { return m_portNumber; }
     QString portSettings() const { return m_portSettings; }
     // True while a port is being opened and probed; a close waits for the end.
-    bool isBusy() const { return m_busy; }
+    bool isBusy() const;
+    ActivityGate *gate() const { return m_gate; }
+
+    // The window's one action, as its gate knows it: Open or Close.
+    enum Action { OpenOrClose };
 
 signals:
     // A drive answered the probe: the drive windows may be opened.
@@ -43,7 +48,6 @@ private:
     void showPortOpen();
     QCoro::Task<> openOrClosePort();
     QCoro::Task<> openAndProbe();
-    void endBusy();
 
     DriveLink &m_link;
     Messages &m_messages;
@@ -51,8 +55,7 @@ private:
 
     int m_portNumber = 1;
     QString m_portSettings;
-    bool m_busy = false;
-    bool m_closeWhenIdle = false;
+    ActivityGate *m_gate = nullptr;
 
     QComboBox *m_portList;
     QComboBox *m_baudList;

@@ -2,13 +2,19 @@
 
 #include "link/DriveLink.h"
 #include "link/Messages.h"
+#include "params/CompareSettings.h"
+#include "params/CompareTexts.h"
 #include "params/Numbers.h"
 #include "params/ParameterFile.h"
 #include "params/ParameterTexts.h"
 #include "params/ParameterTransfer.h"
+#include "params/gui/ParameterCompareView.h"
 #include "params/gui/ParameterTable.h"
+#include "shell/ActivityGate.h"
 #include "shell/AppState.h"
 #include "shell/ChildWindowFrame.h"
+#include "shell/DocumentedFonts.h"
+#include "shell/ProgramFocusMove.h"
 #include "shell/FileDialogs.h"
 #include "shell/Twips.h"
 
@@ -41,7 +47,9 @@ ParameterWindow::ParameterWindow(DriveLink &link, AppState &appState, Messages &
     setWindowTitle(ParameterTexts::windowTitle);
     setFixedSize(twipsSize(8775, 5160));
     move(twipsPoint(2000, 500)); // the main window's frame takes its place from here
+    m_gate = new ActivityGate(this);
     buildControls();
+    declareActions();
     if (!m_table->missingDriver().isEmpty()) {
         // Once per run: the grid stays empty, and every opening would say the same.
         static bool told = false;
@@ -84,14 +92,16 @@ void ParameterWindow::buildControls()
         action->setObjectName(QStringLiteral("Toolbar1Button%1").arg(++number));
         connect(action, &QAction::triggered, this, [this, number] { toolbarClicked(number); });
     }
+    m_toolbar->addSeparator();
+    QAction *compare = m_toolbar->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView),
+                                            CompareTexts::compareWithDrive);
+    compare->setObjectName(QStringLiteral("compareWithDrive"));
+    connect(compare, &QAction::triggered, this, [this] { compareWithDrive(); });
     m_toolbar->setGeometry(0, 0, width(), qMax(twips(555), m_toolbar->sizeHint().height()));
 
     m_label = new QLabel(ParameterTexts::restAfterRead, this);
     m_label->setObjectName(QStringLiteral("Label1"));
-    QFont labelFont(QStringLiteral("MS Sans Serif"));
-    labelFont.setPointSizeF(9.75);
-    labelFont.setBold(true);
-    m_label->setFont(labelFont);
+    m_label->setFont(DocumentedFonts::sansSerif(9.75, true));
     QPalette labelPalette = m_label->palette();
     labelPalette.setColor(QPalette::WindowText, Qt::blue);
     m_label->setPalette(labelPalette);
@@ -170,25 +180,52 @@ void ParameterWindow::setLabelText(const QString &text)
     m_label->adjustSize();
 }
 
-void ParameterWindow::beginOperation()
+void ParameterWindow::declareActions()
 {
-    m_busy = true;
-    for (QPushButton *button : std::as_const(m_buttons))
-        button->setEnabled(false);
+    // One command at a time; a close waits for the running one (the window's
+    // table and the drive's answers are still needed).
+    const struct {
+        Action action;
+        const char *name;
+    } actions[] = {
+        {ReadRam, "Read RAM"},           {WriteRam, "Write RAM"},      {WriteEeprom, "Write EEprom"},
+        {ResetDriver, "Reset Driver"},   {OpenFile, "Read From Disk"}, {SaveFile, "Save To Disk"},
+        {CompareWithDrive, "Compare with drive"}, {WriteDifferences, "Write differences"},
+        {TakeDriveValues, "Take drive values"}, {ShowBundleParameters, "Open support bundle"},
+    };
+    for (const auto &entry : actions) {
+        ActivityGate::ActionRule rule;
+        rule.name = QLatin1String(entry.name);
+        rule.close = ActivityGate::CloseWhile::Defer;
+        rule.otherwise = ActivityGate::Meanwhile::Refuse;
+        m_gate->declare(entry.action, rule);
+    }
+    const Action buttonActions[] = {ReadRam, WriteRam, WriteEeprom, ResetDriver};
+    for (int i = 0; i < m_buttons.size(); ++i)
+        m_gate->bind(m_buttons[i], buttonActions[i]);
+    m_gate->setOnClosed([this] {
+        clearGrid();
+        m_dataLoaded = false;
+        m_appState.childOpen = false;
+    });
+}
+
+bool ParameterWindow::isBusy() const
+{
+    return m_gate->anyRunning();
+}
+
+void ParameterWindow::disableWhileRunning()
+{
+    const ProgramFocusMove programMove;
     setEnabled(false);
 }
 
-void ParameterWindow::endOperation()
+void ParameterWindow::enableAgain()
 {
+    const ProgramFocusMove programMove;
     setEnabled(true);
-    for (QPushButton *button : std::as_const(m_buttons))
-        button->setEnabled(true);
-    m_busy = false;
     emit operationFinished();
-    if (m_closePending) {
-        m_closePending = false;
-        closeWindow();
-    }
 }
 
 void ParameterWindow::closeWindow()
@@ -200,26 +237,18 @@ void ParameterWindow::closeWindow()
 
 void ParameterWindow::closeEvent(QCloseEvent *event)
 {
-    if (m_busy) {
-        // The running command still needs the window and its table.
-        m_closePending = true;
-        event->ignore();
-        return;
-    }
-    clearGrid();
-    m_dataLoaded = false;
-    m_appState.childOpen = false;
-    event->accept();
+    m_gate->handleClose(event);
 }
 
 QCoro::Task<> ParameterWindow::readRam()
 {
-    if (m_busy)
+    std::optional<ActivityGate::Guard> guard = m_gate->tryBegin(ReadRam);
+    if (!guard)
         co_return;
     QPointer<ParameterWindow> self(this);
     Messages &messages = m_messages;
     ParameterTransfer transfer(m_link);
-    beginOperation();
+    disableWhileRunning();
     setLabelText(ParameterTexts::reading);
     clearGrid();
 
@@ -236,12 +265,13 @@ QCoro::Task<> ParameterWindow::readRam()
             co_return;
     }
     m_dataLoaded = true;
-    endOperation();
+    enableAgain();
 }
 
 QCoro::Task<> ParameterWindow::writeRam()
 {
-    if (m_busy)
+    std::optional<ActivityGate::Guard> guard = m_gate->tryBegin(WriteRam);
+    if (!guard)
         co_return;
     QPointer<ParameterWindow> self(this);
     Messages &messages = m_messages;
@@ -250,7 +280,7 @@ QCoro::Task<> ParameterWindow::writeRam()
         co_return;
     }
     ParameterTransfer transfer(m_link);
-    beginOperation();
+    disableWhileRunning();
 
     // Only a hand-edited file brings such values; refusing them all before
     // the first write keeps the drive from being left half-written.
@@ -262,7 +292,7 @@ QCoro::Task<> ParameterWindow::writeRam()
         co_await messages.show(ParameterTexts::valuesDoNotFit.arg(lines.join(QLatin1Char('\n'))),
                                ParameterTexts::prompt, MessageIcon::Warning);
         if (self)
-            endOperation();
+            enableAgain();
         co_return;
     }
 
@@ -277,17 +307,23 @@ QCoro::Task<> ParameterWindow::writeRam()
     co_await messages.show(ParameterTexts::writeDone, ParameterTexts::prompt);
     if (!self)
         co_return;
-    endOperation();
+    if (CompareSettings::checkAfterWriteRam()) {
+        co_await compareAndShow();
+        if (!self)
+            co_return;
+    }
+    enableAgain();
 }
 
 QCoro::Task<> ParameterWindow::writeEeprom()
 {
-    if (m_busy)
+    std::optional<ActivityGate::Guard> guard = m_gate->tryBegin(WriteEeprom);
+    if (!guard)
         co_return;
     QPointer<ParameterWindow> self(this);
     Messages &messages = m_messages;
     ParameterTransfer transfer(m_link);
-    beginOperation();
+    disableWhileRunning();
     setLabelText(ParameterTexts::savingEeprom);
 
     const auto outcome = co_await transfer.saveToEeprom();
@@ -298,17 +334,18 @@ QCoro::Task<> ParameterWindow::writeEeprom()
     co_await messages.show(ParameterTexts::eepromDone, ParameterTexts::eepromDoneTitle);
     if (!self)
         co_return;
-    endOperation();
+    enableAgain();
 }
 
 QCoro::Task<> ParameterWindow::resetDriver()
 {
-    if (m_busy)
+    std::optional<ActivityGate::Guard> guard = m_gate->tryBegin(ResetDriver);
+    if (!guard)
         co_return;
     QPointer<ParameterWindow> self(this);
     Messages &messages = m_messages;
     ParameterTransfer transfer(m_link);
-    beginOperation();
+    disableWhileRunning();
     setLabelText(ParameterTexts::resetting);
 
     const bool allWritten = co_await transfer.writeDefaults();
@@ -324,17 +361,18 @@ QCoro::Task<> ParameterWindow::resetDriver()
         if (!self)
             co_return;
     }
-    endOperation();
+    enableAgain();
 }
 
 QCoro::Task<> ParameterWindow::toolbarClicked(int number)
 {
-    if (m_busy)
-        co_return;
     QPointer<ParameterWindow> self(this);
     Messages &messages = m_messages;
     switch (number) {
-    case 1:
+    case 1: {
+        std::optional<ActivityGate::Guard> guard = m_gate->tryBegin(OpenFile);
+        if (!guard)
+            co_return;
         co_await openParameterFile();
         if (!self)
             co_return;
@@ -344,12 +382,17 @@ QCoro::Task<> ParameterWindow::toolbarClicked(int number)
             m_dataLoaded = true;
         }
         break;
-    case 2:
+    }
+    case 2: {
+        std::optional<ActivityGate::Guard> guard = m_gate->tryBegin(SaveFile);
+        if (!guard)
+            co_return;
         if (m_dataLoaded)
             co_await saveParameterFile();
         else
             co_await messages.show(ParameterTexts::nothingToSave, ParameterTexts::prompt, MessageIcon::Information);
         break;
+    }
     case 3:
         if (m_dataLoaded)
             co_await writeEeprom();
@@ -366,7 +409,8 @@ QCoro::Task<> ParameterWindow::toolbarClicked(int number)
 
 bool ParameterWindow::showParameters(const ParameterFileContent &content)
 {
-    if (m_busy)
+    std::optional<ActivityGate::Guard> guard = m_gate->tryBegin(ShowBundleParameters);
+    if (!guard)
         return false;
     clearGrid();
     m_paramName = content.names;
@@ -374,6 +418,12 @@ bool ParameterWindow::showParameters(const ParameterFileContent &content)
     ++m_openCount;
     fillGrid();
     m_dataLoaded = true;
+    // An open comparison now stands against the bundle's values.
+    if (m_compareView) {
+        ParameterComparison comparison = m_compareView->comparison();
+        comparison.setValues(m_paramValue);
+        m_compareView->setComparison(comparison);
+    }
     return true;
 }
 

@@ -1,16 +1,20 @@
 #pragma once
 
 #include "params/ParameterFile.h"
+#include "params/ParameterComparison.h"
 #include "params/ParameterSet.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
 struct AppState;
+class ActivityGate;
 class DriveLink;
 class FileDialogs;
 class Messages;
+class ParameterCompareView;
 class ParameterTable;
 class QAction;
 class QLabel;
@@ -20,8 +24,8 @@ class QToolBar;
 
 // Form5, the parameter window: shows the 21 drive parameters in a read-only
 // grid and reads, writes, stores in EEPROM, resets, saves and opens the whole
-// set. While an operation runs the window is disabled and a close waits until
-// the operation has ended.
+// set. One operation at a time: while it runs the window is disabled, a second
+// command is refused and a close waits until the operation has ended.
 class ParameterWindow : public QWidget {
     Q_OBJECT
 public:
@@ -33,7 +37,14 @@ public:
     bool dataLoaded() const { return m_dataLoaded; }
     int retryCount() const { return m_retryCount; }
     int openCount() const { return m_openCount; }
-    bool isBusy() const { return m_busy; }
+    bool isBusy() const;
+    ActivityGate *gate() const { return m_gate; }
+
+    // The window's actions, as its gate knows them.
+    enum Action {
+        ReadRam, WriteRam, WriteEeprom, ResetDriver, OpenFile, SaveFile,
+        CompareWithDrive, WriteDifferences, TakeDriveValues, ShowBundleParameters,
+    };
     const QStringList &paramName() const { return m_paramName; }
     const ParameterValues &paramValue() const { return m_paramValue; }
     // Toolbar1 buttons 1-4: "Read From Disk", "Save To Disk", "Save To EEprom", "Exit".
@@ -47,9 +58,17 @@ public:
     QCoro::Task<> resetDriver();
     QCoro::Task<> toolbarClicked(int number);
 
+    // The grid beside what the drive holds (ParameterWindowCompare.cpp):
+    // "Compare with drive…" reads the 21 registers without touching the grid
+    // and shows the comparison; from there the differing registers are
+    // written and read back, or the drive's values taken into the grid.
+    QCoro::Task<> compareWithDrive();
+    QCoro::Task<> writeDifferences();
+    void takeDriveValues();
+
     // Puts a parameter set (from a support bundle) into the grid as opening
     // a file does, without writing anything to the drive. False, with the
-    // grid as it was, while a command runs.
+    // grid as it was, while another action runs.
     bool showParameters(const ParameterFileContent &content);
 
 signals:
@@ -66,11 +85,14 @@ private:
     void clearGrid();
     void applyColumnWidths();
     void setLabelText(const QString &text);
-    void beginOperation();
-    void endOperation();
+    void declareActions();
+    void disableWhileRunning();
+    void enableAgain();
     void closeWindow();
     QCoro::Task<> openParameterFile();
     QCoro::Task<> saveParameterFile();
+    QCoro::Task<> compareAndShow();
+    void showComparison(const ParameterComparison &comparison);
 
     DriveLink &m_link;
     AppState &m_appState;
@@ -88,6 +110,6 @@ private:
     bool m_dataLoaded = false;
     int m_retryCount = 0;
     int m_openCount = 0;
-    bool m_busy = false;
-    bool m_closePending = false;
+    ActivityGate *m_gate = nullptr;
+    QPointer<ParameterCompareView> m_compareView;
 };

@@ -1,8 +1,12 @@
 #include "sysconfig/gui/EntryBoxEvents.h"
 
+#include "shell/ProgramFocusMove.h"
+
+#include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTimer>
 
 namespace {
 bool isNumberCharacter(QChar c)
@@ -11,9 +15,67 @@ bool isNumberCharacter(QChar c)
 }
 } // namespace
 
+namespace {
+// Sees every key press of the program: the focus a Tab or Backtab key moves
+// while its press is delivered is the user's; the same reasons without such
+// a key (a window becoming active, a control hidden) are the program's.
+class TabKeyWatch final : public QObject {
+public:
+    static bool delivering() { return s_delivering; }
+    static void install()
+    {
+        static TabKeyWatch *watch = nullptr;
+        if (!watch && qApp) {
+            watch = new TabKeyWatch;
+            watch->setParent(qApp);
+            qApp->installEventFilter(watch);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && !s_delivering) {
+                s_delivering = true;
+                // Delivery is done when the event loop runs again.
+                QTimer::singleShot(0, this, [] { s_delivering = false; });
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    static inline bool s_delivering = false;
+};
+} // namespace
+
+EntryBoxEvents::EntryBoxEvents(QObject *parent)
+    : QObject(parent)
+{
+    TabKeyWatch::install();
+}
+
 void EntryBoxEvents::watch(QLineEdit *box)
 {
     box->installEventFilter(this);
+}
+
+bool EntryBoxEvents::enteredByUser(Qt::FocusReason reason) const
+{
+    if (ProgramFocusMove::active())
+        return false;
+    switch (reason) {
+    case Qt::MouseFocusReason:
+    case Qt::ShortcutFocusReason:
+        return true;
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+        return TabKeyWatch::delivering();
+    default:
+        return false;
+    }
 }
 
 bool EntryBoxEvents::eventFilter(QObject *watched, QEvent *event)
@@ -44,13 +106,25 @@ bool EntryBoxEvents::eventFilter(QObject *watched, QEvent *event)
             return false;
         return !(text.size() == 1 && isNumberCharacter(text.front()) && !(key->modifiers() & Qt::ControlModifier));
     }
+    const auto usersMove = [](Qt::FocusReason reason) {
+        return !ProgramFocusMove::active()
+            && (reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
+                || reason == Qt::ShortcutFocusReason || reason == Qt::OtherFocusReason);
+    };
+    if (event->type() == QEvent::FocusIn) {
+        // The window becoming active again (after a message box) keeps what the box was.
+        const auto reason = static_cast<QFocusEvent *>(event)->reason();
+        if (enteredByUser(reason))
+            m_enteredByUser.insert(box);
+        else if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            m_enteredByUser.remove(box);
+    }
     if (event->type() == QEvent::FocusOut) {
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
-        const bool usersMove = reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason
-            || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason
-            || reason == Qt::OtherFocusReason;
-        if (usersMove && box->isEnabled() && box->isVisible())
+        if (usersMove(reason) && m_enteredByUser.contains(box) && box->isEnabled() && box->isVisible())
             emit left(box);
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            m_enteredByUser.remove(box);
     }
     return QObject::eventFilter(watched, event);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QSet>
 
 class QLineEdit;
 
@@ -9,11 +10,14 @@ class QLineEdit;
 // clipboard shortcuts included) is discarded. Enter commits the entry and
 // the box keeps the focus; leaving the box by mouse or keyboard commits it
 // again. Moves of the focus that are not the user's (a message box opening,
-// the window being disabled or closed) commit nothing.
+// the window being disabled or closed) commit nothing, and neither does
+// leaving a box that the program moved the focus into (a button hidden
+// before it in the tab chain): only a box the user went into is committed
+// when the user leaves it.
 class EntryBoxEvents : public QObject {
     Q_OBJECT
 public:
-    using QObject::QObject;
+    explicit EntryBoxEvents(QObject *parent = nullptr);
 
     void watch(QLineEdit *box);
 
@@ -23,4 +27,9 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool enteredByUser(Qt::FocusReason reason) const;
+
+    QSet<QObject *> m_enteredByUser;
 };

@@ -3,6 +3,8 @@
 #include "link/LinkTexts.h"
 #include "link/Messages.h"
 #include "link/StatusText.h"
+#include "shell/AccessibleReadout.h"
+#include "shell/SharedPlaceButtons.h"
 #include "shell/Twips.h"
 #include "sysconfig/ConfigExchanges.h"
 #include "sysconfig/PulserValues.h"
@@ -28,9 +30,12 @@ QPushButton *makeButton(const QString &caption, const QString &name, const QColo
 }
 } // namespace
 
-PulserFrame::PulserFrame(ConfigExchanges &exchanges, StatusText &status, Messages &messages, QWidget *parent)
+PulserFrame::PulserFrame(ConfigExchanges &exchanges, ActivityGate &gate, Actions actions, StatusText &status,
+                         Messages &messages, QWidget *parent)
     : QGroupBox(QStringLiteral("InternalPulser"), parent)
     , m_exchanges(exchanges)
+    , m_gate(gate)
+    , m_actions(actions)
     , m_status(status)
     , m_messages(messages)
 {
@@ -56,6 +61,7 @@ PulserFrame::PulserFrame(ConfigExchanges &exchanges, StatusText &status, Message
     labelPalette.setColor(QPalette::Window, QColor(224, 224, 224));
     m_speedLabel->setPalette(labelPalette);
     m_speedLabel->setBuddy(m_speed);
+    AccessibleReadout::name(m_speedLabel, tr("Speed (\u00D7 0.01 rps)"));
 
     auto *unit = new QLabel(QStringLiteral("\u00D7 0.01 rps"), this);
     unit->setObjectName(QStringLiteral("Label1(4)"));
@@ -84,10 +90,13 @@ PulserFrame::PulserFrame(ConfigExchanges &exchanges, StatusText &status, Message
     m_start = makeButton(QStringLiteral("Start"), QStringLiteral("Command4(0)"), QColor(0, 255, 0), this);
     m_stop = makeButton(QStringLiteral("Stop"), QStringLiteral("Command4(1)"), QColor(255, 0, 0), this);
     m_stop->hide();
-    connect(m_start, &QPushButton::clicked, this, [this] { start(); });
-    connect(m_stop, &QPushButton::clicked, this, [this] { stop(); });
+    m_places = new SharedPlaceButtons(m_start, m_stop, this);
+    connect(m_start, &QPushButton::clicked, this, &PulserFrame::requestStart);
+    connect(m_stop, &QPushButton::clicked, this, &PulserFrame::requestStop);
+    gate.bind(m_start, actions.start);
+    gate.bind(m_stop, actions.stop);
 
-    auto *speedWriter = new SliderWriter(m_speed, 22, exchanges);
+    auto *speedWriter = new SliderWriter(m_speed, 22, exchanges, gate, actions.speed);
     connect(speedWriter, &SliderWriter::written, m_speedLabel,
             [label = m_speedLabel](int value) { label->setText(QString::number(value)); });
 }
@@ -119,15 +128,27 @@ QCoro::Task<> PulserFrame::checkDistance()
     co_await m_messages.show(SysConfigTexts::distanceMessage, SysConfigTexts::applicationTitle);
 }
 
-QCoro::Task<> PulserFrame::start()
+void PulserFrame::showRunning(bool running)
+{
+    m_places->show(running ? m_stop : m_start);
+}
+
+void PulserFrame::requestStart()
+{
+    m_gate.request(m_actions.start, [this](ActivityGate::Guard guard) { start(std::move(guard)); });
+}
+
+void PulserFrame::requestStop()
+{
+    m_gate.request(m_actions.stop, [this](ActivityGate::Guard guard) { stop(std::move(guard)); });
+}
+
+QCoro::Task<> PulserFrame::start(ActivityGate::Guard guard)
 {
     QPointer<PulserFrame> self(this);
-    ConfigExchanges::Handler handler = m_exchanges.handlerStarted();
     m_status.setText(LinkTexts::busyStatus);
-    m_exchanges.setCloseAllowed(false);
     m_speed->setEnabled(true);
-    m_start->hide();
-    m_stop->show();
+    m_places->show(m_stop);
 
     const PulserValues values = PulserValues::take(m_bidirectional->checkState() == Qt::Checked,
                                                    m_positive->checkState() == Qt::Checked, m_repeats->text(),
@@ -137,9 +158,10 @@ QCoro::Task<> PulserFrame::start()
         {24, values.distance},      {27, values.interval},
     };
     ConfigExchanges &exchanges = m_exchanges;
+    // Stop clicked meanwhile ends Start after the write that runs; its own write comes last.
     for (const auto &[reg, value] : writes) {
         const TransactionResult result = co_await exchanges.run(ConfigExchanges::writeThenWait(reg, value));
-        if (!self || !result.ok)
+        if (!self || !result.ok || guard.cancelled())
             co_return;
     }
     // The speed is taken again at each attempt: the slider may move meanwhile.
@@ -151,27 +173,22 @@ QCoro::Task<> PulserFrame::start()
     };
     TransactionSpec speedWrite = ConfigExchanges::writeThenWait(22, float(m_speed->value()));
     speedWrite.quantitySource = speedNow;
-    if (!(co_await exchanges.run(speedWrite)).ok || !self)
+    if (!(co_await exchanges.run(speedWrite)).ok || !self || guard.cancelled())
         co_return;
-    if (!(co_await exchanges.run(ConfigExchanges::writeThenWait(9, 1))).ok || !self)
+    if (!(co_await exchanges.run(ConfigExchanges::writeThenWait(9, 1))).ok || !self || guard.cancelled())
         co_return;
-    m_exchanges.setCloseAllowed(true);
     m_status.setText(LinkTexts::doneStatusWindow);
 }
 
-QCoro::Task<> PulserFrame::stop()
+QCoro::Task<> PulserFrame::stop([[maybe_unused]] ActivityGate::Guard guard)
 {
     QPointer<PulserFrame> self(this);
-    ConfigExchanges::Handler handler = m_exchanges.handlerStarted();
     m_status.setText(LinkTexts::busyStatus);
-    m_exchanges.setCloseAllowed(false);
     m_speed->setEnabled(true);
-    m_stop->hide();
-    m_start->show();
+    m_places->show(m_start);
 
     const TransactionResult result = co_await m_exchanges.run(ConfigExchanges::writeThenWait(9, 0));
     if (!self || !result.ok)
         co_return;
-    m_exchanges.setCloseAllowed(true);
     m_status.setText(LinkTexts::doneStatusWindow);
 }

@@ -29,7 +29,8 @@ const std::array<ResonanceArea::Layout, 3> &ResonanceArea::areas()
     return layouts;
 }
 
-ResonanceArea::ResonanceArea(const Layout &area, ConfigExchanges &exchanges, QWidget *parent)
+ResonanceArea::ResonanceArea(const Layout &area, ConfigExchanges &exchanges, ActivityGate &gate,
+                             ActivityGate::Action firstAction, QWidget *parent)
     : QGroupBox(area.caption, parent)
 {
     auto *boxEvents = new EntryBoxEvents(this);
@@ -67,7 +68,9 @@ ResonanceArea::ResonanceArea(const Layout &area, ConfigExchanges &exchanges, QWi
         // written once the value is settled.
         connect(slider, &QSlider::sliderMoved, box, [box](int value) { box->setText(QString::number(value)); });
         connect(slider, &QSlider::valueChanged, box, [box](int value) { box->setText(QString::number(value)); });
-        new SliderWriter(slider, rowLayout.reg, exchanges);
+        controls.writer = new SliderWriter(slider, rowLayout.reg, exchanges, gate, firstAction + row);
+        std::optional<int> &held = controls.held;
+        connect(controls.writer, &SliderWriter::written, this, [&held](int value) { held = value; });
     }
     connect(boxEvents, &EntryBoxEvents::enterPressed, this, &ResonanceArea::commitBox);
     connect(boxEvents, &EntryBoxEvents::left, this, &ResonanceArea::commitBox);
@@ -76,6 +79,7 @@ ResonanceArea::ResonanceArea(const Layout &area, ConfigExchanges &exchanges, QWi
 void ResonanceArea::showRead(Row row, quint16 value)
 {
     RowControls &controls = m_rows[row];
+    controls.held = value;
     controls.box->setText(QString::number(value));
     const QSignalBlocker quiet(controls.slider);
     controls.slider->setValue(sliderValueFor(value, controls.slider->minimum(), controls.slider->maximum()));
@@ -91,10 +95,15 @@ void ResonanceArea::commitBox(QLineEdit *box)
         QSlider *slider = controls.slider;
         const double typed = Numbers::leadingNumber(box->text());
         const int value = sliderValueFor(typed, slider->minimum(), slider->maximum());
-        if (value != slider->value())
+        if (value != slider->value()) {
             slider->setValue(value); // shows the value in the box and writes it
-        else if (typed < slider->minimum() || typed > slider->maximum())
-            box->setText(QString::number(value)); // a number beyond the range shows the limit it came to
+        } else if (controls.held && *controls.held != value) {
+            // The drive holds a value the slider cannot show (read beyond its range).
+            box->setText(QString::number(value));
+            controls.writer->writeNow();
+        } else if (typed < slider->minimum() || typed > slider->maximum()) {
+            box->setText(QString::number(value)); // the limit it came to, which the drive holds
+        }
         return;
     }
 }

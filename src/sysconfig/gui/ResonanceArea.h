@@ -1,10 +1,14 @@
 #pragma once
 
+#include "shell/ActivityGate.h"
+
 #include <QGroupBox>
 
 #include <array>
+#include <optional>
 
 class ConfigExchanges;
+class SliderWriter;
 class QLabel;
 class QLineEdit;
 class QSlider;
@@ -38,7 +42,9 @@ public:
     // The three areas of the window.
     static const std::array<Layout, 3> &areas();
 
-    ResonanceArea(const Layout &area, ConfigExchanges &exchanges, QWidget *parent);
+    // The rows' writes are the gate's actions firstAction (amplitude) and firstAction + 1 (phase).
+    ResonanceArea(const Layout &area, ConfigExchanges &exchanges, ActivityGate &gate, ActivityGate::Action firstAction,
+                  QWidget *parent);
 
     int reg(Row row) const { return m_rows[row].reg; }
     QLineEdit *box(Row row) const { return m_rows[row].box; }
@@ -49,7 +55,10 @@ public:
     void showRead(Row row, quint16 value);
 
     // Enter in the row's box, or the box left: the slider takes the number
-    // typed and, if that changes it, the register is written.
+    // typed and, if that changes it, the register is written. A number beyond
+    // the slider's range comes to its limit; the limit is written where the
+    // drive holds another value, so the box never shows what the drive does
+    // not hold.
     void commitBox(QLineEdit *box);
 
 private:
@@ -57,7 +66,9 @@ private:
         QLabel *label = nullptr;
         QLineEdit *box = nullptr;
         QSlider *slider = nullptr;
+        SliderWriter *writer = nullptr;
         int reg = 0;
+        std::optional<int> held; // what the drive holds, as last read or written
     };
 
     std::array<RowControls, 2> m_rows;

@@ -6,11 +6,14 @@
 
 #include <memory>
 
-SliderWriter::SliderWriter(QSlider *slider, int reg, ConfigExchanges &exchanges)
+SliderWriter::SliderWriter(QSlider *slider, int reg, ConfigExchanges &exchanges, ActivityGate &gate,
+                           ActivityGate::Action action)
     : QObject(slider)
     , m_slider(slider)
     , m_reg(reg)
     , m_exchanges(exchanges)
+    , m_gate(gate)
+    , m_action(action)
 {
     // Without tracking, valueChanged comes on release and on each step.
     slider->setTracking(false);
@@ -22,13 +25,14 @@ void SliderWriter::settled()
     if (m_queued)
         return;
     m_queued = true;
-    write();
+    const auto answer = m_gate.request(m_action, [this](ActivityGate::Guard guard) { write(std::move(guard)); });
+    if (answer == ActivityGate::Answer::Refused)
+        m_queued = false;
 }
 
-QCoro::Task<> SliderWriter::write()
+QCoro::Task<> SliderWriter::write([[maybe_unused]] ActivityGate::Guard guard)
 {
     QPointer<SliderWriter> self(this);
-    ConfigExchanges::Handler handler = m_exchanges.handlerStarted();
     // The value last taken, kept outside the writer: a write may outlive it.
     auto taken = std::make_shared<float>(float(m_slider->value()));
     auto started = std::make_shared<bool>(false);
@@ -41,8 +45,7 @@ QCoro::Task<> SliderWriter::write()
         return *taken;
     };
 
-    const TransactionResult result = co_await m_exchanges.run(
-        ConfigExchanges::sliderWrite(m_reg, *taken, valueNow), ConfigExchanges::OnGiveUp::LeaveCloseAllowed);
+    const TransactionResult result = co_await m_exchanges.run(ConfigExchanges::sliderWrite(m_reg, *taken, valueNow));
     if (!self)
         co_return;
     if (!*started)

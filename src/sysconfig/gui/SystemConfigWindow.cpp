@@ -4,8 +4,10 @@
 #include "link/LinkTexts.h"
 #include "link/Messages.h"
 #include "link/StatusText.h"
+#include "shell/ActivityGate.h"
 #include "shell/AppState.h"
-#include "shell/ChildWindowFrame.h"
+#include "shell/DocumentedFonts.h"
+#include "shell/ProgramFocusMove.h"
 #include "shell/Twips.h"
 #include "sysconfig/ConfigExchanges.h"
 #include "sysconfig/InputFlags.h"
@@ -24,27 +26,20 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 
 #include <algorithm>
 
 namespace {
-QFont sansSerif(double points, bool bold = false)
-{
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPointSizeF(points);
-    font.setBold(bold);
-    return font;
-}
-
 // Frame captions are bold, the controls in them plain.
 void styleFrame(QGroupBox *frame)
 {
-    frame->setFont(sansSerif(8.25, true));
+    frame->setFont(DocumentedFonts::sansSerif(8.25, true));
     for (QWidget *child : frame->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
         if (auto *inner = qobject_cast<QGroupBox *>(child))
             styleFrame(inner);
         else
-            child->setFont(sansSerif(8.25));
+            child->setFont(DocumentedFonts::sansSerif(8.25));
     }
 }
 
@@ -67,6 +62,8 @@ bool usersFocus(Qt::FocusReason reason)
 // The registers of the load's read step, in order; the five switches follow.
 constexpr int readStepRegisters[] = {31, 32, 153, 78, 79, 64, 65, 68, 69, 72, 73, 255, 80};
 constexpr int switchRegisters[] = {149, 150, 151, 152, 148};
+// The pulser's run register: read last, so the window shows a pulser that runs.
+constexpr int pulserRunRegister = 9;
 } // namespace
 
 SystemConfigWindow::SystemConfigWindow(DriveLink &link, AppState &appState, StatusText &status, Messages &messages,
@@ -76,32 +73,30 @@ SystemConfigWindow::SystemConfigWindow(DriveLink &link, AppState &appState, Stat
     , m_appState(appState)
     , m_status(status)
     , m_messages(messages)
+    , m_gate(new ActivityGate(this))
     , m_exchanges(new ConfigExchanges(link, this))
     , m_numberBoxEvents(new EntryBoxEvents(this))
 {
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(SysConfigTexts::windowTitle);
     setFixedSize(twipsSize(7920, 8910));
-    setFont(sansSerif(9.75));
+    setFont(DocumentedFonts::sansSerif(9.75));
 
     buildStepperConfig();
     buildEnableFrame();
     for (int i = 0; i < 3; ++i)
-        m_areas[i] = new ResonanceArea(ResonanceArea::areas()[i], *m_exchanges, this);
-    m_pulser = new PulserFrame(*m_exchanges, m_status, m_messages, this);
+        m_areas[i] = new ResonanceArea(ResonanceArea::areas()[i], *m_exchanges, *m_gate, Slider + 2 * i, this);
+    m_pulser = new PulserFrame(*m_exchanges, *m_gate, {PulserStart, PulserStop, PulserSpeed}, m_status, m_messages,
+                               this);
     for (QGroupBox *frame : findChildren<QGroupBox *>(Qt::FindDirectChildrenOnly))
         styleFrame(frame);
-    for (QRadioButton *option : m_option2) {
-        QFont font(QStringLiteral("\u65B0\u5B8B\u4F53"));
-        font.setPointSizeF(9.75);
-        option->setFont(font);
-    }
+    for (QRadioButton *option : m_option2)
+        option->setFont(DocumentedFonts::songTi(9.75));
+    declareActions();
 
-    connect(m_exchanges, &ConfigExchanges::windowFailed, this, [this] { setEnabled(false); });
-    connect(m_exchanges, &ConfigExchanges::handlersDone, this, &SystemConfigWindow::onHandlersDone);
-    connect(m_exchanges, &ConfigExchanges::closeAllowedChanged, this, &SystemConfigWindow::onCloseAllowedChanged);
-    connect(m_numberBoxEvents, &EntryBoxEvents::enterPressed, this, [this](QLineEdit *box) { numberBoxChanged(box); });
-    connect(m_numberBoxEvents, &EntryBoxEvents::left, this, [this](QLineEdit *box) { numberBoxChanged(box); });
+    connect(m_exchanges, &ConfigExchanges::windowFailed, this, &SystemConfigWindow::fail);
+    connect(m_numberBoxEvents, &EntryBoxEvents::enterPressed, this, &SystemConfigWindow::numberBoxChanged);
+    connect(m_numberBoxEvents, &EntryBoxEvents::left, this, &SystemConfigWindow::numberBoxChanged);
 
     // The window cannot be used until the load has filled it.
     setEnabled(false);
@@ -110,14 +105,79 @@ SystemConfigWindow::SystemConfigWindow(DriveLink &link, AppState &appState, Stat
 
 SystemConfigWindow::~SystemConfigWindow() = default;
 
+void SystemConfigWindow::declareActions()
+{
+    using Gate = ActivityGate;
+    // Changes run side by side once the load has ended; only the pulser's
+    // Start and Stop, and a second write of the same box, wait their turn.
+    const auto change = [](const QString &name, Gate::CloseWhile close) {
+        Gate::ActionRule rule;
+        rule.name = name;
+        rule.close = close;
+        rule.otherwise = Gate::Meanwhile::Run;
+        rule.whileRunning[Load] = Gate::Meanwhile::Refuse;
+        return rule;
+    };
+    Gate::ActionRule load = change(QStringLiteral("load"), Gate::CloseWhile::Refuse);
+    load.load = true;
+    m_gate->declare(Load, load);
+    m_gate->declare(InputOption, change(QStringLiteral("DirectionDef"), Gate::CloseWhile::Refuse));
+    m_gate->declare(AlarmOption, change(QStringLiteral("Alarm Signal"), Gate::CloseWhile::Defer));
+
+    Gate::ActionRule start = change(QStringLiteral("pulser Start"), Gate::CloseWhile::Refuse);
+    start.whileRunning[PulserStart] = Gate::Meanwhile::Refuse;
+    start.whileRunning[PulserStop] = Gate::Meanwhile::Queue;
+    m_gate->declare(PulserStart, start);
+    // Stop always wins: Start ends after its running write, Stop's write comes last.
+    Gate::ActionRule stop = change(QStringLiteral("pulser Stop"), Gate::CloseWhile::Refuse);
+    stop.whileRunning[PulserStart] = Gate::Meanwhile::Cancel;
+    stop.whileRunning[PulserStop] = Gate::Meanwhile::Refuse;
+    m_gate->declare(PulserStop, stop);
+    m_gate->declare(PulserSpeed, change(QStringLiteral("pulser speed"), Gate::CloseWhile::Defer));
+
+    for (const NumberBoxRule &rule : NumberBoxRules::all()) {
+        Gate::ActionRule box = change(rule.label, Gate::CloseWhile::Defer);
+        box.whileRunning[NumberBox + rule.index] = Gate::Meanwhile::Queue;
+        m_gate->declare(NumberBox + rule.index, box);
+    }
+    for (int index = 0; index <= 5; ++index)
+        m_gate->declare(Switch + index, change(QStringLiteral("switch %1").arg(index), Gate::CloseWhile::Defer));
+    for (int slider = 0; slider < 6; ++slider)
+        m_gate->declare(Slider + slider, change(QStringLiteral("slider %1").arg(slider), Gate::CloseWhile::Defer));
+
+    m_gate->setBeforeClose([this] { return m_pulser->running(); }, [this] { return pulserCheck(); });
+    m_gate->setOnClosed([this] {
+        m_appState.windowOpen[AppState::SystemConfig] = false;
+        m_appState.childOpen = false;
+    });
+}
+
+bool SystemConfigWindow::loading() const
+{
+    return m_gate->phase() == ActivityGate::Phase::Loading;
+}
+
 bool SystemConfigWindow::closeAllowed() const
 {
-    return m_exchanges->closeAllowed();
+    if (m_gate->failed())
+        return true;
+    for (int guarded : {Load, InputOption, PulserStart, PulserStop}) {
+        if (m_gate->isRunning(guarded))
+            return false;
+    }
+    return true;
 }
 
 int SystemConfigWindow::runningHandlers() const
 {
-    return m_exchanges->runningHandlers();
+    return m_gate->runningCount();
+}
+
+void SystemConfigWindow::fail()
+{
+    m_gate->fail();
+    const ProgramFocusMove programMove;
+    setEnabled(false);
 }
 
 void SystemConfigWindow::buildStepperConfig()
@@ -155,7 +215,10 @@ void SystemConfigWindow::buildStepperConfig()
                                 {5280, 240, 2295, 735}, stepper);
     m_option1[0] = addOption(QStringLiteral("Option1"), 0, QStringLiteral("Rising"), edge, 240);
     m_option1[1] = addOption(QStringLiteral("Option1"), 1, QStringLiteral("Falling"), edge, 1200);
-    m_option1[1]->setChecked(true);
+    {
+        const QSignalBlocker quiet(m_option1[1]);
+        m_option1[1]->setChecked(true);
+    }
     // Nothing enables the active edge: it is shown, not changed.
     edge->setEnabled(false);
 
@@ -163,6 +226,7 @@ void SystemConfigWindow::buildStepperConfig()
                                      {5280, 1200, 2295, 735}, stepper);
     m_option1[4] = addOption(QStringLiteral("Option1"), 4, QStringLiteral("Low"), direction, 240);
     m_option1[5] = addOption(QStringLiteral("Option1"), 5, QStringLiteral("High"), direction, 1200);
+    const QSignalBlocker quiet(m_option1[4]);
     m_option1[4]->setChecked(true);
 }
 
@@ -173,6 +237,11 @@ QRadioButton *SystemConfigWindow::addOption(const QString &array, int index, con
     option->setObjectName(QStringLiteral("%1(%2)").arg(array).arg(index));
     option->move(twipsPoint(left, 330));
     option->installEventFilter(this);
+    // Chosen without taking the focus (assistive technology): as if it had.
+    connect(option, &QRadioButton::toggled, this, [this, option](bool on) {
+        if (on && !option->hasFocus())
+            optionChosen(option);
+    });
     return option;
 }
 
@@ -182,7 +251,8 @@ QCheckBox *SystemConfigWindow::addSwitch(const QString &name, const QString &cap
     auto *box = new QCheckBox(caption, frame);
     box->setObjectName(name);
     box->move(twipsPoint(left, top));
-    connect(box, &QCheckBox::clicked, this, [this, box] { switchClicked(box); });
+    // Any change of the box but the load's (which blocks its signals) is the user's.
+    connect(box, &QCheckBox::stateChanged, this, [this, box] { switchChanged(box); });
     return box;
 }
 
@@ -196,38 +266,44 @@ void SystemConfigWindow::buildEnableFrame()
     m_check2[2] = addSwitch(QStringLiteral("Check2(2)"), SysConfigTexts::lowActiveEna, 240, 600, enable);
     m_check3 = addSwitch(QStringLiteral("Check3"), QStringLiteral("Pulse Smoother"), 2880, 600, enable);
 
-    // Until the drive has been read, the switches show neither state.
+    // Until the drive has been read, the switches show neither state; the
+    // design's states write nothing.
     for (int index : {1, 2, 4}) {
+        const QSignalBlocker quiet(m_check2[index]);
         m_check2[index]->setTristate(true);
         m_check2[index]->setCheckState(Qt::PartiallyChecked);
     }
+    const QSignalBlocker quiet(m_check2[0]);
     m_check2[0]->setChecked(true);
 }
 
 QCoro::Task<> SystemConfigWindow::load()
 {
+    std::optional<ActivityGate::Guard> guard = m_gate->begin(Load);
+    if (!guard)
+        co_return;
     QPointer<SystemConfigWindow> self(this);
     ConfigExchanges &exchanges = *m_exchanges;
-    ConfigExchanges::Handler handler = exchanges.handlerStarted();
 
     move(twipsPoint(3500, 500));
     m_appState.windowOpen[AppState::SystemConfig] = true;
     m_appState.childOpen = true;
     m_status.setText(LinkTexts::busyStatus);
-    exchanges.setCloseAllowed(false);
 
+    // Filling the controls writes nothing: their signals are blocked meanwhile.
     const auto settle = [](QCheckBox *box, bool on) {
+        const QSignalBlocker quiet(box);
         box->setTristate(false);
         box->setChecked(on);
     };
+    const auto choose = [](QRadioButton *option) {
+        const QSignalBlocker quiet(option);
+        option->setChecked(true);
+    };
     for (int reg : readStepRegisters) {
         const TransactionResult result = co_await exchanges.run(ConfigExchanges::readStep(reg));
-        if (!self)
+        if (!self || !result.ok)
             co_return;
-        if (!result.ok) {
-            m_loading = false;
-            co_return;
-        }
         const quint16 value = result.registerWord();
         switch (reg) {
         case 31: case 32: case 153: case 78: case 79: {
@@ -237,13 +313,16 @@ QCoro::Task<> SystemConfigWindow::load()
             }
             break;
         }
-        case 255:
+        case 255: {
             m_inputFlags = value;
+            // Both buttons of a pair change when one is chosen.
+            const QSignalBlocker edge0(m_option1[0]), edge1(m_option1[1]), dir4(m_option1[4]), dir5(m_option1[5]);
             (InputFlags::isSet(value, InputFlags::fallingEdgeBit) ? m_option1[1] : m_option1[0])->setChecked(true);
             (InputFlags::isSet(value, InputFlags::directionHighBit) ? m_option1[5] : m_option1[4])->setChecked(true);
             break;
+        }
         case 80:
-            m_check3->setChecked(InputFlags::switchOn(value));
+            settle(m_check3, InputFlags::switchOn(value));
             break;
         default:
             for (ResonanceArea *area : m_areas) {
@@ -258,12 +337,8 @@ QCoro::Task<> SystemConfigWindow::load()
 
     for (int reg : switchRegisters) {
         const TransactionResult result = co_await exchanges.run(ConfigExchanges::exchangeWithRetry(3, reg, 1));
-        if (!self)
+        if (!self || !result.ok)
             co_return;
-        if (!result.ok) {
-            m_loading = false;
-            co_return;
-        }
         const bool on = InputFlags::switchOn(result.registerWord());
         switch (reg) {
         case 149: settle(m_check2[1], on); break;
@@ -271,31 +346,49 @@ QCoro::Task<> SystemConfigWindow::load()
             settle(m_check2[2], on);
             m_check2[2]->setText(on ? SysConfigTexts::highActiveEna : SysConfigTexts::lowActiveEna);
             break;
-        case 151: (on ? m_option2[1] : m_option2[0])->setChecked(true); break;
+        case 151: {
+            const QSignalBlocker low(m_option2[0]), high(m_option2[1]);
+            choose(on ? m_option2[1] : m_option2[0]);
+            break;
+        }
         case 152: settle(m_check2[4], on); break;
         case 148: settle(m_check2[0], on); break;
         default: break;
         }
     }
 
-    m_pulser->stopButton()->setEnabled(true);
-    m_pulser->startButton()->setEnabled(true);
-    m_loading = false;
-    setEnabled(true);
-    m_pulser->startButton()->setFocus();
-    exchanges.setCloseAllowed(true);
+    // A pulser left running (the window closed meanwhile) is shown as running.
+    const TransactionResult pulser = co_await exchanges.run(ConfigExchanges::exchangeWithRetry(3, pulserRunRegister, 1));
+    if (!self || !pulser.ok)
+        co_return;
+    m_pulser->showRunning(InputFlags::switchOn(pulser.registerWord()));
+
+    // The load has ended: the controls it held back are enabled again.
+    guard.reset();
+    {
+        const ProgramFocusMove programMove;
+        setEnabled(true);
+        QPushButton *shown = m_pulser->running() ? m_pulser->stopButton() : m_pulser->startButton();
+        shown->setFocus();
+    }
     m_status.setText(LinkTexts::doneStatusWindow);
 }
 
-QCoro::Task<> SystemConfigWindow::numberBoxChanged(QLineEdit *box)
+void SystemConfigWindow::numberBoxChanged(QLineEdit *box)
+{
+    const int index = int(std::find(m_text1.begin(), m_text1.end(), box) - m_text1.begin());
+    if (!NumberBoxRules::forIndex(index))
+        return;
+    m_gate->request(NumberBox + index,
+                    [this, box](ActivityGate::Guard guard) { writeNumberBox(box, std::move(guard)); });
+}
+
+QCoro::Task<> SystemConfigWindow::writeNumberBox(QLineEdit *box, [[maybe_unused]] ActivityGate::Guard guard)
 {
     const int index = int(std::find(m_text1.begin(), m_text1.end(), box) - m_text1.begin());
     const NumberBoxRule *rule = NumberBoxRules::forIndex(index);
-    if (!rule || !isEnabled())
-        co_return;
     QPointer<SystemConfigWindow> self(this);
     ConfigExchanges &exchanges = *m_exchanges;
-    ConfigExchanges::Handler handler = exchanges.handlerStarted();
 
     const NumberBoxChange change = NumberBoxRules::change(*rule, box->text());
     if (change.replacement) {
@@ -316,25 +409,29 @@ QCoro::Task<> SystemConfigWindow::numberBoxChanged(QLineEdit *box)
 
 bool SystemConfigWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FocusIn && usersFocus(static_cast<QFocusEvent *>(event)->reason())) {
-        auto *option = qobject_cast<QRadioButton *>(watched);
-        if (option && std::find(m_option1.begin(), m_option1.end(), option) != m_option1.end())
-            inputOptionFocused(option);
-        else if (option && std::find(m_option2.begin(), m_option2.end(), option) != m_option2.end())
-            alarmOptionFocused(option);
+    if (event->type() == QEvent::FocusIn && usersFocus(static_cast<QFocusEvent *>(event)->reason())
+        && !ProgramFocusMove::active()) {
+        if (auto *option = qobject_cast<QRadioButton *>(watched))
+            optionChosen(option);
     }
     return QWidget::eventFilter(watched, event);
 }
 
-QCoro::Task<> SystemConfigWindow::inputOptionFocused(QRadioButton *option)
+void SystemConfigWindow::optionChosen(QRadioButton *option)
 {
-    if (!isEnabled() || m_loading)
-        co_return;
-    QPointer<SystemConfigWindow> self(this);
+    if (std::find(m_option1.begin(), m_option1.end(), option) != m_option1.end()) {
+        m_gate->request(InputOption,
+                        [this, option](ActivityGate::Guard guard) { writeInputOption(option, std::move(guard)); });
+    } else if (std::find(m_option2.begin(), m_option2.end(), option) != m_option2.end()) {
+        m_gate->request(AlarmOption,
+                        [this, option](ActivityGate::Guard guard) { writeAlarmOption(option, std::move(guard)); });
+    }
+}
+
+QCoro::Task<> SystemConfigWindow::writeInputOption(QRadioButton *option, [[maybe_unused]] ActivityGate::Guard guard)
+{
     ConfigExchanges &exchanges = *m_exchanges;
-    ConfigExchanges::Handler handler = exchanges.handlerStarted();
     m_status.setText(LinkTexts::busyStatus);
-    exchanges.setCloseAllowed(false);
 
     const auto index = std::find(m_option1.begin(), m_option1.end(), option) - m_option1.begin();
     const quint16 bit = index <= 1 ? InputFlags::fallingEdgeBit : InputFlags::directionHighBit;
@@ -343,26 +440,29 @@ QCoro::Task<> SystemConfigWindow::inputOptionFocused(QRadioButton *option)
 
     TransactionSpec request = ConfigExchanges::writeThenWait(255, m_inputFlags);
     request.doneStatus = LinkTexts::doneStatusWindow;
-    const TransactionResult result = co_await exchanges.run(request);
-    if (!self || !result.ok)
-        co_return;
-    exchanges.setCloseAllowed(true);
+    co_await exchanges.run(request);
 }
 
-QCoro::Task<> SystemConfigWindow::alarmOptionFocused(QRadioButton *option)
+QCoro::Task<> SystemConfigWindow::writeAlarmOption(QRadioButton *option, [[maybe_unused]] ActivityGate::Guard guard)
 {
-    if (!isEnabled() || m_loading)
-        co_return;
-    ConfigExchanges::Handler handler = m_exchanges->handlerStarted();
     co_await m_exchanges->run(ConfigExchanges::exchangeWithRetry(6, 151, option == m_option2[1] ? 1 : 0));
 }
 
-QCoro::Task<> SystemConfigWindow::switchClicked(QCheckBox *box)
+void SystemConfigWindow::switchChanged(QCheckBox *box)
 {
-    if (!isEnabled() || m_loading)
-        co_return;
+    const int index = box == m_check3 ? 5 : int(std::find(m_check2.begin(), m_check2.end(), box) - m_check2.begin());
+    const auto answer = m_gate->request(Switch + index,
+                                        [this, box](ActivityGate::Guard guard) { writeSwitch(box, std::move(guard)); });
+    if (answer == ActivityGate::Answer::Refused) {
+        // Nothing may be written now (the window failed or closes): the box shows what it showed.
+        const QSignalBlocker quiet(box);
+        box->setCheckState(box->checkState() == Qt::Unchecked ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
+QCoro::Task<> SystemConfigWindow::writeSwitch(QCheckBox *box, [[maybe_unused]] ActivityGate::Guard guard)
+{
     QPointer<SystemConfigWindow> self(this);
-    ConfigExchanges::Handler handler = m_exchanges->handlerStarted();
     const bool on = box->checkState() != Qt::Unchecked;
     const float value = on ? 1 : 0;
     if (box == m_check3) {
@@ -379,77 +479,14 @@ QCoro::Task<> SystemConfigWindow::switchClicked(QCheckBox *box)
         box->setText(SysConfigTexts::highActiveEna);
 }
 
-SystemConfigWindow::CloseDecision SystemConfigWindow::decideClose()
+QCoro::Task<> SystemConfigWindow::pulserCheck()
 {
-    if (!m_exchanges->closeAllowed()) {
-        m_closeRefused = true;
-        return CloseDecision::Refused;
-    }
-    if (m_exchanges->runningHandlers() > 0) {
-        m_closePending = true;
-        return CloseDecision::Deferred;
-    }
-    return CloseDecision::Now;
+    // Before the close is decided: a running pulser is named, and the close goes on.
+    if (m_pulser->running())
+        co_await m_messages.show(SysConfigTexts::closePulserFirst, SysConfigTexts::applicationTitle);
 }
 
 void SystemConfigWindow::closeEvent(QCloseEvent *event)
 {
-    if (!m_closeApproved) {
-        if (m_pulser->running()) {
-            // The pulser check comes first and needs its message closed
-            // before the close rule decides.
-            event->ignore();
-            if (!m_pulserCheckShown)
-                closeAfterPulserCheck();
-            return;
-        }
-        if (decideClose() != CloseDecision::Now) {
-            event->ignore();
-            return;
-        }
-    }
-    m_closeApproved = false;
-    m_appState.windowOpen[AppState::SystemConfig] = false;
-    m_appState.childOpen = false;
-    event->accept();
-}
-
-QCoro::Task<> SystemConfigWindow::closeAfterPulserCheck()
-{
-    QPointer<SystemConfigWindow> self(this);
-    m_pulserCheckShown = true;
-    co_await m_messages.show(SysConfigTexts::closePulserFirst, SysConfigTexts::applicationTitle);
-    if (!self)
-        co_return;
-    m_pulserCheckShown = false;
-    if (decideClose() == CloseDecision::Now)
-        closeApproved();
-}
-
-void SystemConfigWindow::closeApproved()
-{
-    m_closeApproved = true;
-    // Queued: the decision may come while the close that led to it is
-    // still being handled, and a window refuses to close twice at once.
-    QMetaObject::invokeMethod(
-        this, [this] { ChildWindowFrame::closeHost(this); }, Qt::QueuedConnection);
-}
-
-void SystemConfigWindow::onHandlersDone()
-{
-    if (!m_closePending)
-        return;
-    m_closePending = false;
-    if (m_exchanges->closeAllowed())
-        closeApproved();
-    else
-        m_closeRefused = true;
-}
-
-void SystemConfigWindow::onCloseAllowedChanged(bool allowed)
-{
-    if (!allowed || !m_closeRefused)
-        return;
-    m_closeRefused = false;
-    ChildWindowFrame::announceReadyToClose(this);
+    m_gate->handleClose(event);
 }

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "shell/ActivityGate.h"
+
 #include <QCoroTask>
 #include <QWidget>
 
 #include <array>
 
 struct AppState;
+class ActivityGate;
 class ConfigExchanges;
 class DriveLink;
 class EntryBoxEvents;
@@ -18,13 +21,16 @@ class ResonanceArea;
 class StatusText;
 
 // Form3, the system configuration window: loads the drive's motor settings,
-// input and protection switches, anti-resonance areas and shows its internal
-// pulser; every change the user makes goes to the drive at once.
+// input and protection switches, anti-resonance areas and the pulser's run
+// state; every change the user makes goes to the drive at once.
 //
-// Closing: a close is refused while a guarded exchange runs (closeAllowed
-// false) and announced as possible again when it ends; a close arriving while
-// another handler still waits for the drive is carried out when that handler
-// is done, so no handler outlives its window's controls.
+// Its activity gate decides what runs: changes run side by side (the line
+// queues their exchanges) once the load has ended; a close is refused while a
+// guarded exchange runs (the load, a direction write, the pulser's Start or
+// Stop: closeAllowed false) and announced as possible again when it ends; a
+// close during another change is carried out once that change is done, so no
+// handler outlives its window's controls. Whatever path changes a switch
+// (mouse, keyboard, assistive technology), the change is written.
 class SystemConfigWindow : public QWidget {
     Q_OBJECT
 public:
@@ -32,11 +38,26 @@ public:
                        QWidget *parent = nullptr);
     ~SystemConfigWindow() override;
 
-    bool loading() const { return m_loading; }
+    bool loading() const;
     bool closeAllowed() const;
-    // Handlers still waiting for the drive (the load included).
+    // Operations still waiting for the drive (the load included).
     int runningHandlers() const;
     quint16 inputFlags() const { return m_inputFlags; }
+    ActivityGate *gate() const { return m_gate; }
+
+    // The window's actions, as its gate knows them; boxes, switches and
+    // sliders add their index.
+    enum Action {
+        Load = 0,
+        InputOption = 1,
+        AlarmOption = 2,
+        PulserStart = 3,
+        PulserStop = 4,
+        PulserSpeed = 5,
+        NumberBox = 10,  // + index of Text1
+        Switch = 30,     // + index of Check2; Check3 is Switch + 5
+        Slider = 40,     // + 2 x area + row
+    };
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -45,26 +66,26 @@ protected:
 private:
     void buildStepperConfig();
     void buildEnableFrame();
+    void declareActions();
     QRadioButton *addOption(const QString &array, int index, const QString &caption, QWidget *frame, int left);
     QCheckBox *addSwitch(const QString &name, const QString &caption, int left, int top, QWidget *frame);
+    void fail();
 
     QCoro::Task<> load();
-    QCoro::Task<> numberBoxChanged(QLineEdit *box);
-    QCoro::Task<> inputOptionFocused(QRadioButton *option);
-    QCoro::Task<> alarmOptionFocused(QRadioButton *option);
-    QCoro::Task<> switchClicked(QCheckBox *box);
-
-    enum class CloseDecision { Now, Deferred, Refused };
-    CloseDecision decideClose();
-    QCoro::Task<> closeAfterPulserCheck();
-    void closeApproved();
-    void onHandlersDone();
-    void onCloseAllowedChanged(bool allowed);
+    void numberBoxChanged(QLineEdit *box);
+    QCoro::Task<> writeNumberBox(QLineEdit *box, ActivityGate::Guard guard);
+    void optionChosen(QRadioButton *option);
+    QCoro::Task<> writeInputOption(QRadioButton *option, ActivityGate::Guard guard);
+    QCoro::Task<> writeAlarmOption(QRadioButton *option, ActivityGate::Guard guard);
+    void switchChanged(QCheckBox *box);
+    QCoro::Task<> writeSwitch(QCheckBox *box, ActivityGate::Guard guard);
+    QCoro::Task<> pulserCheck();
 
     DriveLink &m_link;
     AppState &m_appState;
     StatusText &m_status;
     Messages &m_messages;
+    ActivityGate *m_gate = nullptr;
     ConfigExchanges *m_exchanges = nullptr;
     EntryBoxEvents *m_numberBoxEvents = nullptr;
 
@@ -77,9 +98,4 @@ private:
     PulserFrame *m_pulser = nullptr;
 
     quint16 m_inputFlags = 0;
-    bool m_loading = true;
-    bool m_closeRefused = false;    // a close was refused; announce when it would succeed
-    bool m_closePending = false;    // a close waits for the running handlers
-    bool m_closeApproved = false;   // the next close event is carried out
-    bool m_pulserCheckShown = false;
 };

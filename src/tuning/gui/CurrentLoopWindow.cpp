@@ -4,8 +4,11 @@
 #include "link/LinkTexts.h"
 #include "link/StatusText.h"
 #include "params/Numbers.h"
+#include "shell/AccessibleReadout.h"
 #include "shell/AppState.h"
 #include "shell/ChildWindowFrame.h"
+#include "shell/DocumentedFonts.h"
+#include "shell/ProgramFocusMove.h"
 #include "shell/Twips.h"
 #include "tuning/StepMetrics.h"
 #include "tuning/TuningTexts.h"
@@ -48,13 +51,6 @@ bool goesIntoBox(int code)
 {
     return code == keyBackspace || code == keyPoint || (code >= '0' && code <= '9');
 }
-
-QFont boxFont()
-{
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPointSizeF(9.75);
-    return font;
-}
 } // namespace
 
 CurrentLoopWindow::CurrentLoopWindow(DriveLink &link, AppState &appState, StatusText &status, Messages &messages,
@@ -70,9 +66,54 @@ CurrentLoopWindow::CurrentLoopWindow(DriveLink &link, AppState &appState, Status
     setWindowTitle(TuningTexts::windowTitle);
     setFixedSize(twipsSize(8715, 5475));
     move(twipsPoint(3500, 500));
+    m_gate = new ActivityGate(this);
     buildControls();
+    declareActions();
     m_appState.windowOpen[AppState::CurrentLoop] = true;
     load();
+}
+
+void CurrentLoopWindow::declareActions()
+{
+    using Gate = ActivityGate;
+    const auto rule = [](const char *name, Gate::CloseWhile close, std::map<Gate::Action, Gate::Meanwhile> table) {
+        Gate::ActionRule r;
+        r.name = QLatin1String(name);
+        r.close = close;
+        r.whileRunning = std::move(table);
+        r.otherwise = Gate::Meanwhile::Refuse;
+        return r;
+    };
+    Gate::ActionRule load = rule("load", Gate::CloseWhile::Defer, {});
+    load.load = true;
+    m_gate->declare(Load, load);
+    // A gain entered while Start or another entry runs is written after it,
+    // so the box never keeps a value the drive does not hold; during Auto the
+    // boxes are read-only (Auto shows the drive's own gains and closes).
+    const std::map<Gate::Action, Gate::Meanwhile> afterOthers {
+        {Start, Gate::Meanwhile::Queue}, {EnterKp, Gate::Meanwhile::Queue}, {EnterKi, Gate::Meanwhile::Queue}};
+    m_gate->declare(EnterKp, rule("Enter Kp", Gate::CloseWhile::Defer, afterOthers));
+    m_gate->declare(EnterKi, rule("Enter Ki", Gate::CloseWhile::Defer, afterOthers));
+    // A close ends a step test after its running exchange; a gain being
+    // written goes first.
+    m_gate->declare(Start, rule("Start", Gate::CloseWhile::Cancel,
+                                {{EnterKp, Gate::Meanwhile::Queue}, {EnterKi, Gate::Meanwhile::Queue}}));
+    // Gains the drive chooses must not be overwritten meanwhile.
+    m_gate->declare(Auto, rule("Auto", Gate::CloseWhile::Defer, {}));
+    m_gate->bind(m_start, Start);
+    m_gate->bind(m_auto, Auto);
+    connect(m_gate, &ActivityGate::ended, this, [this] { emit operationFinished(); });
+    m_gate->setClosingStep([this] { return leaveTestMode(); });
+}
+
+bool CurrentLoopWindow::isBusy() const
+{
+    return m_gate->anyRunning();
+}
+
+bool CurrentLoopWindow::hasFailed() const
+{
+    return m_gate->failed();
 }
 
 CurrentLoopWindow::~CurrentLoopWindow() = default;
@@ -86,14 +127,17 @@ void CurrentLoopWindow::buildControls()
     connect(m_plot, &StepPlot::pointerAt, this, &CurrentLoopWindow::showPointer);
     connect(m_plot, &StepPlot::pointerLeft, this, [this] { m_pointerReadout->clear(); });
 
-    // Under the plot: where the pointer is, and how the captured step went.
+    // Under the plot: where the pointer is, and how the captured step went,
+    // on two lines so that every figure is readable.
     m_pointerReadout = new QLabel(this);
     m_pointerReadout->setObjectName(QStringLiteral("pointerReadout"));
-    m_pointerReadout->setGeometry(twipsRect(840, 3480, 7755, 300));
+    m_pointerReadout->setGeometry(twipsRect(840, 3465, 7755, 255));
+    AccessibleReadout::name(m_pointerReadout, tr("Pointer"));
     m_metrics = new QLabel(this);
     m_metrics->setObjectName(QStringLiteral("stepMetrics"));
-    m_metrics->setGeometry(twipsRect(120, 3780, 8475, 300));
+    m_metrics->setGeometry(twipsRect(120, 3720, 8475, 540));
     m_metrics->setAlignment(Qt::AlignCenter);
+    AccessibleReadout::name(m_metrics, tr("Step response"));
 
     const struct {
         QString label;
@@ -107,13 +151,13 @@ void CurrentLoopWindow::buildControls()
     for (int i = 0; i < 3; ++i) {
         auto *label = new QLabel(boxes[i].label, this);
         label->setObjectName(QStringLiteral("Label1(%1)").arg(i));
-        label->setFont(boxFont());
+        label->setFont(DocumentedFonts::sansSerif(9.75));
         label->move(twipsPoint(boxes[i].labelLeft, 4320));
         label->adjustSize();
 
         auto *box = new QLineEdit(this);
         box->setObjectName(QStringLiteral("Text1(%1)").arg(i));
-        box->setFont(boxFont());
+        box->setFont(DocumentedFonts::sansSerif(9.75));
         box->setAlignment(Qt::AlignCenter);
         box->setGeometry(twipsRect(boxes[i].boxLeft, 4260, 1335, 360));
         box->installEventFilter(this);
@@ -134,7 +178,9 @@ void CurrentLoopWindow::buildControls()
     m_start = makeButton("Command1", TuningTexts::start, 1080, QColor(224, 224, 224));
     m_auto = makeButton("Command2", TuningTexts::autoTune, 4800, QColor(255, 128, 0));
     // A command started by a click runs on by itself until it ends.
-    connect(m_start, &QPushButton::clicked, this, [this] { start(); });
+    connect(m_start, &QPushButton::clicked, this, [this] {
+        m_gate->request(Start, [this](ActivityGate::Guard guard) { runStart(std::move(guard)); });
+    });
     connect(m_auto, &QPushButton::clicked, this, [this] { autoTune(); });
 
     m_dataSource = new QTimer(this);
@@ -154,46 +200,38 @@ CurrentLoopDrive CurrentLoopWindow::makeDrive()
                 self->m_boxes[box]->setText(Numbers::shortestText(value));
         },
     });
-    // A close asked for meanwhile ends a step test after the exchange that runs.
-    drive.setStopCheck([self] { return !self || self->m_closePending; });
     return drive;
-}
-
-void CurrentLoopWindow::beginOperation()
-{
-    ++m_running;
-}
-
-void CurrentLoopWindow::endOperation()
-{
-    --m_running;
-    emit operationFinished();
-    if (m_running == 0 && m_closePending && !m_closing)
-        runClose();
 }
 
 void CurrentLoopWindow::fail()
 {
-    m_failed = true;
+    m_gate->fail();
     m_dataSource->stop();
+    const ProgramFocusMove programMove;
     setEnabled(false);
 }
 
 QCoro::Task<> CurrentLoopWindow::load()
 {
+    std::optional<ActivityGate::Guard> guard = m_gate->begin(Load);
+    if (!guard)
+        co_return;
     QPointer<CurrentLoopWindow> self(this);
     CurrentLoopDrive drive = makeDrive();
-    beginOperation();
     // Nothing can be clicked before the gains are shown.
-    setEnabled(false);
+    {
+        const ProgramFocusMove programMove;
+        setEnabled(false);
+    }
     const bool loaded = co_await drive.load();
     if (!self)
         co_return;
-    if (loaded)
+    if (loaded) {
+        const ProgramFocusMove programMove;
         setEnabled(true);
-    else
+    } else {
         fail();
-    endOperation();
+    }
 }
 
 bool CurrentLoopWindow::eventFilter(QObject *watched, QEvent *event)
@@ -214,7 +252,7 @@ bool CurrentLoopWindow::keyPressed(int box, int key)
 {
     // While an exchange of the window runs, the status panel and linkIdle
     // are that exchange's.
-    const bool quiet = m_running > 0;
+    const bool quiet = m_gate->anyRunning();
     const auto keyBegins = [&] {
         if (quiet)
             return;
@@ -234,8 +272,7 @@ bool CurrentLoopWindow::keyPressed(int box, int key)
         return false;
     }
     if (key == keyEnter && box != CurrentLoopDrive::testCurrentBox) {
-        if (!quiet)
-            enterGain(box);
+        requestEnter(box);
         return true;
     }
     if (key == keyEnter) {
@@ -246,34 +283,47 @@ bool CurrentLoopWindow::keyPressed(int box, int key)
     return true;
 }
 
-QCoro::Task<> CurrentLoopWindow::enterGain(int box)
+void CurrentLoopWindow::requestEnter(int box)
+{
+    m_gate->request(box == CurrentLoopDrive::kpBox ? EnterKp : EnterKi,
+                    [this, box](ActivityGate::Guard guard) { enterGain(box, std::move(guard)); });
+}
+
+QCoro::Task<> CurrentLoopWindow::enterGain(int box, [[maybe_unused]] ActivityGate::Guard guard)
 {
     QPointer<CurrentLoopWindow> self(this);
     CurrentLoopDrive drive = makeDrive();
-    beginOperation();
+    m_status.setText(LinkTexts::busyStatus);
+    m_link.state().linkIdle = false;
     const bool written = co_await drive.enter(box);
     if (!self)
         co_return;
-    if (written) {
-        // A Start clicked meanwhile owns the status and linkIdle until it ends.
-        if (m_running == 1) {
-            m_status.setText(LinkTexts::doneStatusWindow);
-            m_link.state().linkIdle = true;
-        }
-    } else {
+    if (!written) {
         fail();
+        co_return;
     }
-    endOperation();
+    // A command running beside this entry owns the status and linkIdle until it ends.
+    if (m_gate->runningCount() == 1) {
+        m_status.setText(LinkTexts::doneStatusWindow);
+        m_link.state().linkIdle = true;
+    }
 }
 
 QCoro::Task<> CurrentLoopWindow::start()
 {
-    if (!m_start->isEnabled() || m_failed || m_closePending)
+    std::optional<ActivityGate::Guard> guard = m_gate->tryBegin(Start);
+    if (!guard)
         co_return;
+    ActivityGate::Guard running = std::move(*guard);
+    co_await runStart(std::move(running));
+}
+
+QCoro::Task<> CurrentLoopWindow::runStart(ActivityGate::Guard guard)
+{
     QPointer<CurrentLoopWindow> self(this);
     CurrentLoopDrive drive = makeDrive();
-    beginOperation();
-    m_start->setEnabled(false);
+    // A close asked for meanwhile ends the step test after the exchange that runs.
+    drive.setStopCheck([&guard] { return guard.cancelled(); });
     const CurrentLoopDrive::StartResult result = co_await drive.start();
     if (!self)
         co_return;
@@ -281,7 +331,6 @@ QCoro::Task<> CurrentLoopWindow::start()
     case CurrentLoopDrive::Outcome::Done:
         showCapture(result.capture);
         m_dataSource->start();
-        m_start->setEnabled(true);
         break;
     case CurrentLoopDrive::Outcome::Failed:
         fail();
@@ -289,22 +338,23 @@ QCoro::Task<> CurrentLoopWindow::start()
     case CurrentLoopDrive::Outcome::Stopped:
         break;
     }
-    endOperation();
 }
 
 QCoro::Task<> CurrentLoopWindow::autoTune()
 {
-    // Gains chosen by the drive while a step test runs would not be the ones it used.
-    if (m_running > 0 || m_failed || m_closePending)
+    std::optional<ActivityGate::Guard> guard = m_gate->tryBegin(Auto);
+    if (!guard)
         co_return;
     QPointer<CurrentLoopWindow> self(this);
     CurrentLoopDrive drive = makeDrive();
-    beginOperation();
+    for (QLineEdit *box : m_boxes)
+        box->setReadOnly(true);
     co_await drive.autoTune();
     if (!self)
         co_return;
-    m_closePending = true; // "Auto" ends by closing the window
-    endOperation();
+    // "Auto" ends by closing the window.
+    guard.reset();
+    ChildWindowFrame::closeHost(this);
 }
 
 void CurrentLoopWindow::showCapture(const CurrentLoopDrive::Capture &capture)
@@ -356,7 +406,10 @@ void CurrentLoopWindow::showMetrics()
     parts << (metrics.settlingSamples ? tr("Within 2 % from sample %1").arg(*metrics.settlingSamples)
                                       : tr("Not settled"));
     parts << tr("Error %1 A").arg(double(*metrics.steadyStateError), 0, 'f', 3);
-    m_metrics->setText(parts.join(QStringLiteral("  \u00B7  ")));
+    const QString separator = QStringLiteral("  \u00B7  ");
+    const qsizetype firstLine = (parts.size() + 1) / 2;
+    m_metrics->setText(parts.mid(0, firstLine).join(separator) + QLatin1Char('\n')
+                       + parts.mid(firstLine).join(separator));
 }
 
 void CurrentLoopWindow::showPointer(double sample, double amperes)
@@ -366,33 +419,18 @@ void CurrentLoopWindow::showPointer(double sample, double amperes)
 
 void CurrentLoopWindow::closeEvent(QCloseEvent *event)
 {
-    if (m_closed) {
-        event->accept();
-        return;
-    }
     // The drive leaves test mode before the window goes; the close is never
-    // refused, only held until then.
-    event->ignore();
-    m_closePending = true;
-    if (m_running == 0 && !m_closing)
-        runClose();
+    // refused, only held until the running command has ended.
+    m_gate->handleClose(event);
 }
 
-QCoro::Task<> CurrentLoopWindow::runClose()
+QCoro::Task<> CurrentLoopWindow::leaveTestMode()
 {
     QPointer<CurrentLoopWindow> self(this);
     CurrentLoopDrive drive = makeDrive();
-    m_closing = true;
     m_appState.windowOpen[AppState::CurrentLoop] = false;
     m_appState.childOpen = false;
-    beginOperation();
     const bool left = co_await drive.endTestMode();
-    if (!self)
-        co_return;
-    if (!left)
+    if (self && !left)
         fail();
-    m_closed = true;
-    --m_running;
-    emit operationFinished();
-    ChildWindowFrame::closeHost(this);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/ActivityGate.h"
 #include "tuning/CurrentLoopDrive.h"
 
 #include <QCoroTask>
@@ -25,8 +26,11 @@ class StepPlot;
 // lets the drive choose its gains and closes the window.
 //
 // Every close sends register 2 <- 0 first; one that comes while an exchange
-// of the window runs waits for that exchange to end. After a failure the
-// window stays disabled until it is closed.
+// of the window runs waits for that exchange to end (a step test ends after
+// it). Enter in a gain box while Start runs is carried out after Start, and
+// Start clicked while a gain is written after that write; Auto, and Start
+// during Auto, are refused (disabled). After a failure the window stays
+// disabled until it is closed.
 class CurrentLoopWindow : public QWidget {
     Q_OBJECT
 public:
@@ -39,8 +43,12 @@ public:
     // these dialogs; without them the export buttons stay hidden.
     void setFileDialogs(FileDialogs *dialogs);
     QTimer *dataSource() const { return m_dataSource; }
-    bool isBusy() const { return m_running > 0; }
-    bool hasFailed() const { return m_failed; }
+    bool isBusy() const;
+    bool hasFailed() const;
+    ActivityGate *gate() const { return m_gate; }
+
+    // The window's actions, as its gate knows them.
+    enum Action { Load, EnterKp, EnterKi, Start, Auto };
 
     // The window's commands, as its buttons run them; each completes when the
     // command has ended.
@@ -59,17 +67,18 @@ protected:
 
 private:
     void buildControls();
+    void declareActions();
     CurrentLoopDrive makeDrive();
-    void beginOperation();
-    void endOperation();
     void fail();
     void showCapture(const CurrentLoopDrive::Capture &capture);
     void showMetrics();
     void showPointer(double sample, double amperes);
     bool keyPressed(int box, int key);
     QCoro::Task<> load();
-    QCoro::Task<> enterGain(int box);
-    QCoro::Task<> runClose();
+    void requestEnter(int box);
+    QCoro::Task<> enterGain(int box, ActivityGate::Guard guard);
+    QCoro::Task<> runStart(ActivityGate::Guard guard);
+    QCoro::Task<> leaveTestMode();
 
     DriveLink &m_link;
     AppState &m_appState;
@@ -88,9 +97,5 @@ private:
     QPushButton *m_exportCsv = nullptr;
     QPushButton *m_exportPicture = nullptr;
 
-    int m_running = 0;
-    bool m_failed = false;
-    bool m_closePending = false;
-    bool m_closing = false;
-    bool m_closed = false;
+    ActivityGate *m_gate = nullptr;
 };

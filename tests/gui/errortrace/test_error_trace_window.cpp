@@ -198,6 +198,25 @@ private slots:
         QVERIFY(rig.messages.shown.isEmpty());
     }
 
+    // A double click on Clear All clears and reads back once: the button is
+    // disabled while its clear and reading run.
+    void doubleClickOnClearAllClearsOnce()
+    {
+        ErrorTraceRig rig({0x0001, 0x0018});
+        QVERIFY(rig.settleLoad());
+        rig.port.requests.clear();
+
+        QTest::mouseClick(rig.clearAllButton(), Qt::LeftButton);
+        QVERIFY(!rig.clearAllButton()->isEnabled());
+        QTest::mouseDClick(rig.clearAllButton(), Qt::LeftButton);
+        rig.clearAllButton()->click();
+        rig.clock.advance(600);
+        QCOMPARE(rig.requests(6), (QList<QPair<int, int>> {{16, 1}}));
+        QCOMPARE(rig.requests(3), (QList<QPair<int, int>> {{16, 10}}));
+        QVERIFY(rig.clearAllButton()->isEnabled());
+        QCOMPARE(rig.redIndicators(), Numbers {});
+    }
+
     void clearAllWithoutReplyStopsTheBlinking()
     {
         ErrorTraceRig rig({0x0001, 0x0018});

@@ -24,6 +24,7 @@ private slots:
     void closingDuringTheProbeWaitsForItsEnd();
     void exitDuringTheProbeEndsTheProgramAfterIt();
     void listsTheSystemsPortsEachTimeItOpens();
+    void deviceTextsShowAsWritten();
 };
 
 void ComConfigTest::loadsWithCom1At38400()
@@ -292,6 +293,24 @@ void ComConfigTest::listsTheSystemsPortsEachTimeItOpens()
     QCOMPARE(device(), QStringLiteral("/dev/ttyUSB0"));
     choose(2);
     QCOMPARE(device(), QStringLiteral("/tmp/tk730"));
+}
+
+// What the system or the adapter reports about a device (its maker,
+// description, serial number) is shown letter for letter, never as markup.
+void ComConfigTest::deviceTextsShowAsWritten()
+{
+    ShellFixture shell;
+    const QString odd = QStringLiteral("/tmp/<b>FTDI</b><img src=x>");
+    shell.ports = PortMap::fromDevices({odd});
+    shell.button(1)->trigger();
+    auto *device = shell.comConfig()->findChild<QLabel *>(QStringLiteral("portDevice"));
+    auto *details = shell.comConfig()->findChild<QLabel *>(QStringLiteral("portDetails"));
+    QVERIFY(device && details);
+    QCOMPARE(device->textFormat(), Qt::PlainText);
+    QCOMPARE(details->textFormat(), Qt::PlainText);
+    QCOMPARE(details->text(), QStringLiteral("not present now"));
+    QVERIFY2(details->toolTip().contains(QStringLiteral("/tmp/&lt;b&gt;FTDI&lt;/b&gt;&lt;img src=x&gt;")),
+             qPrintable(details->toolTip()));
 }
 
 QTEST_MAIN(ComConfigTest)

@@ -1,12 +1,17 @@
+#include "shell/DocumentedFonts.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QGlyphRun>
+#include <QRawFont>
 #include <QTextLayout>
 #include <QtTest>
 
+#include <algorithm>
+
 namespace {
-// Lays the text out as a label would and reports the characters that came
-// out as the font's empty box (glyph 0) or not at all.
+// Lays the text out as a label would and reports the characters that no
+// font of the layout has: they come out as the font's empty box (glyph 0).
 QString undrawn(const QFont &font, const QString &text)
 {
     QTextLayout layout(text, font);
@@ -14,17 +19,17 @@ QString undrawn(const QFont &font, const QString &text)
     layout.createLine();
     layout.endLayout();
     QString missing;
-    qsizetype glyphs = 0;
+    QList<QRawFont> fonts;
     for (const QGlyphRun &run : layout.glyphRuns()) {
-        const QList<quint32> indexes = run.glyphIndexes();
-        glyphs += indexes.size();
-        for (quint32 index : indexes) {
-            if (index == 0)
-                missing += QStringLiteral("[box in %1]").arg(run.rawFont().familyName());
-        }
+        fonts << run.rawFont();
+        if (run.glyphIndexes().contains(0))
+            missing += QStringLiteral("[box in %1]").arg(run.rawFont().familyName());
     }
-    if (glyphs < text.size())
-        missing += QStringLiteral("[%1 of %2 characters drawn]").arg(glyphs).arg(text.size());
+    // Counted by character, not by glyph: a font may join letters ("ti").
+    for (const char32_t c : text.toUcs4()) {
+        if (!std::any_of(fonts.begin(), fonts.end(), [c](const QRawFont &f) { return f.supportsCharacter(c); }))
+            missing += QStringLiteral("[no font for U+%1]").arg(quint32(c), 4, 16, QLatin1Char('0'));
+    }
     return missing;
 }
 } // namespace
@@ -47,11 +52,8 @@ private slots:
     void textsDrawInTheToolsFonts()
     {
         QFETCH(QString, text);
-        QFont labels(QStringLiteral("MS Sans Serif"));
-        labels.setPointSizeF(9.75);
-        QFont alarmFrame(QStringLiteral("\u65B0\u5B8B\u4F53"));
-        alarmFrame.setPointSizeF(9.75);
-        for (const QFont &font : {QApplication::font(), labels, alarmFrame}) {
+        for (const QFont &font : {QApplication::font(), DocumentedFonts::sansSerif(9.75),
+                                  DocumentedFonts::sansSerif(8.25, true), DocumentedFonts::songTi(9.75)}) {
             const QString missing = undrawn(font, text);
             QVERIFY2(missing.isEmpty(), qPrintable(font.family() + QStringLiteral(": ") + missing
                                                    + QStringLiteral(" (install fonts-wqy-microhei)")));

@@ -2,6 +2,7 @@
 #include "LineRecord.h"
 #include "MainWindowRig.h"
 
+#include "params/gui/ParameterCompareView.h"
 #include "params/gui/ParameterWindow.h"
 #include "support/SupportBundleWriter.h"
 #include "support/gui/BundleSummaryWindow.h"
@@ -227,6 +228,53 @@ private slots:
         QVERIFY2(text.contains(QStringLiteral("record 0 (register 16, 0x0010): Stall")), qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("Exchanges: 42")));
         QVERIFY(text.contains(QStringLiteral("parameters.ktp (")));
+    }
+
+    void aBundleOpenedBesideTheParametersOnTheDrive()
+    {
+        BundleRig rig;
+        rig.showAndOpenPort();
+        rig.main->showDriveWindow(AppState::Parameters);
+        ParameterWindow *window = rig.parameterWindow();
+        QVERIFY(window->showParameters({parameterNames(), parameterDefaults()}));
+        window->compareWithDrive();
+        for (int ms = 0; ms < 10000 && window->isBusy(); ++ms)
+            rig.clock.advance(1);
+        auto *view = window->findChild<ParameterCompareView *>();
+        QVERIFY(view);
+        QCOMPARE(view->windowTitle(), QStringLiteral("Compare with drive: 0 of 21 differ"));
+
+        SupportBundleContent content;
+        ParameterValues values = parameterDefaults();
+        values[0] = 2500;
+        values[11] = 3000;
+        content.parameters = ParameterFileContent {parameterNames(), values};
+        const QString path = rig.dir.filePath(QStringLiteral("colleague.zip"));
+        QCOMPARE(SupportBundleWriter::write(path, content), QString());
+        rig.dialogs.answer = path;
+        rig.port->requests.clear();
+        const quint16 kpOnTheDrive = rig.drive->model().ram(0);
+
+        // While Read RAM runs the grid stays as it is, and the user is told.
+        window->readRam();
+        QVERIFY(window->isBusy());
+        rig.command(QStringLiteral("openSupportBundle"))->trigger();
+        QCOMPARE(rig.messages.texts().last(),
+                 QStringLiteral("The parameter window is busy, so its grid was left as it was. "
+                                "Open the bundle again when its command has ended."));
+        for (int ms = 0; ms < 10000 && window->isBusy(); ++ms)
+            rig.clock.advance(1);
+        QCOMPARE(window->paramValue(), parameterDefaults());
+
+        // Once it has ended the bundle's values fill the grid, and the open
+        // comparison stands against them; nothing went to the drive but reads.
+        rig.command(QStringLiteral("openSupportBundle"))->trigger();
+        QCOMPARE(window->paramValue(), values);
+        QCOMPARE(view->windowTitle(), QStringLiteral("Compare with drive: 2 of 21 differ"));
+        QCOMPARE(rig.port->requests.size(), 21); // Read RAM's
+        for (const QByteArray &request : std::as_const(rig.port->requests))
+            QCOMPARE(quint8(request[1]), quint8(3));
+        QCOMPARE(rig.drive->model().ram(0), kpOnTheDrive);
     }
 
     void filesThatAreNotBundles_data()

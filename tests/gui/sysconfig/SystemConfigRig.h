@@ -93,10 +93,13 @@ struct SystemConfigRig {
     QPushButton *button(const QString &name) const { return control<QPushButton>(name); }
     QString text(const QString &name) const { return box(name)->text(); }
 
-    // Types into a box key by key, as the user does, then presses Enter.
+    // Goes into a box (with the mouse), types into it key by key, as the user
+    // does, then presses Enter.
     void type(const QString &name, const QString &text, bool enter = true)
     {
         QLineEdit *edit = box(name);
+        QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
+        QCoreApplication::sendEvent(edit, &in);
         edit->clear();
         for (QChar c : text) {
             QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
@@ -107,9 +110,11 @@ struct SystemConfigRig {
             QCoreApplication::sendEvent(edit, &press);
         }
     }
-    // The user leaves the box with the Tab key.
+    // The user leaves the box with the Tab key (having clicked into it).
     void leave(const QString &name)
     {
+        QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
+        QCoreApplication::sendEvent(box(name), &in);
         QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
         QCoreApplication::sendEvent(box(name), &out);
     }

@@ -32,7 +32,7 @@ private slots:
         // A refused close stays refused; a new one is accepted.
         QVERIFY(rig.window);
         QVERIFY(rig.appState.childOpen);
-        QCOMPARE(rig.readRegisters().size(), 18);
+        QCOMPARE(rig.readRegisters().size(), 19);
         QVERIFY(rig.frame->close());
         runQueuedCalls();
         QVERIFY(!rig.window);

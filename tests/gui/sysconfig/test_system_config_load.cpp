@@ -5,7 +5,8 @@
 namespace {
 const QString busy = QStringLiteral("In Communications Equipment\u2026\u2026");
 const QString comError = QStringLiteral("Please check connection and restart\uFF01 | Com Error\uFF01");
-const QList<int> loadRegisters {31, 32, 153, 78, 79, 64, 65, 68, 69, 72, 73, 255, 80, 149, 150, 151, 152, 148};
+// The documented reads, then the pulser's run register, so a running pulser is shown.
+const QList<int> loadRegisters {31, 32, 153, 78, 79, 64, 65, 68, 69, 72, 73, 255, 80, 149, 150, 151, 152, 148, 9};
 } // namespace
 
 // Opening the system configuration window: what it reads, what it shows,
@@ -226,14 +227,14 @@ private slots:
 
     // Every read of the load waits w (7 ms) after its request; those of the
     // read step wait w once more after their success, the five switch reads
-    // do not.
+    // and the pulser's do not.
     void loadWaits()
     {
         SystemConfigRig rig;
         rig.open();
         QVERIFY(rig.settle());
         const QList<qint64> &times = rig.port.writeTimes;
-        QCOMPARE(times.size(), 18 * 8);
+        QCOMPARE(times.size(), 19 * 8);
         const auto gapAfter = [&](int request) { return times[(request + 1) * 8] - times[request * 8 + 7]; };
         // After the last byte: 1 ms byte gap, w, a 1 ms pass after taking the
         // reply, and for the read step w again.
@@ -241,7 +242,7 @@ private slots:
             QVERIFY2(gapAfter(request) >= 1 + 7 + 7, qPrintable(QString::number(gapAfter(request))));
             QVERIFY2(gapAfter(request) <= 1 + 7 + 1 + 7 + 1, qPrintable(QString::number(gapAfter(request))));
         }
-        for (int request = 13; request < 17; ++request) {
+        for (int request = 13; request < 18; ++request) {
             QVERIFY2(gapAfter(request) >= 1 + 7, qPrintable(QString::number(gapAfter(request))));
             QVERIFY2(gapAfter(request) <= 1 + 7 + 1 + 1, qPrintable(QString::number(gapAfter(request))));
         }

@@ -1,5 +1,7 @@
 #include "CurrentLoopWindowRig.h"
+#include "ReplyBytes.h"
 
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QSignalSpy>
@@ -114,7 +116,12 @@ private slots:
         // test current; 502 ms before the start command's echo is taken.
         QVERIFY(gapAfter(requests, 0) >= 1 + 7 + 7 && gapAfter(requests, 0) <= 17);
         QVERIFY(gapAfter(requests, 1) >= 1 + 7 + 7 && gapAfter(requests, 1) <= 17);
-        QVERIFY(gapAfter(requests, 2) >= 1 + 6 + 7 && gapAfter(requests, 2) <= 17);
+        // The test current's echo is first looked for after the short wait,
+        // which the echo's wire time raises from 1 to 6 ms (not after w,
+        // 7 ms): 1 ms after the last byte, 6 ms, 1 ms after taking the echo,
+        // then w.
+        QVERIFY2(gapAfter(requests, 2) >= 1 + 6 + 1 + 7 && gapAfter(requests, 2) <= 1 + 6 + 1 + 7,
+                 qPrintable(QString::number(gapAfter(requests, 2))));
         QVERIFY(gapAfter(requests, 3) >= 1 + 502 && gapAfter(requests, 3) <= 1 + 502 + 3);
         // The 405-byte reply needs about 116 ms on the wire; it is read once, whole.
         const qint64 captureTook = rig.finishedAt.last() - requests[4].lastByteMs;
@@ -136,6 +143,51 @@ private slots:
         QVERIFY(rig.link.state().linkIdle);
         QVERIFY(rig.messages.shown.isEmpty());
         QVERIFY(!rig.window->findChild<QLabel *>(QStringLiteral("stepMetrics"))->text().isEmpty());
+    }
+
+    void captureKeepsNegativeSamples()
+    {
+        // A real step response starts around zero with noise and may
+        // undershoot: the first samples of this capture are negative, one of
+        // them -0.5 A exactly (0xFE00).
+        QList<quint16> words {0xFFFD, 0xFE00, 0xFE00, 0xFF00, 0xFFF0};
+        while (words.size() < 200)
+            words << quint16(qMin(1024, 64 * (words.size() - 4)));
+        const QByteArray reply = ReplyBytes::readReplyOf(words, 144);
+        QCOMPARE(reply.size(), 405);
+
+        Rig rig;
+        rig.setText(2, QStringLiteral("1"));
+        const auto simulated = rig.port.responder;
+        rig.port.responder = [&rig, simulated, reply](const QByteArray &request) {
+            if (request.startsWith(QByteArray::fromHex("0103000500C8")))
+                rig.port.deliverAt(rig.clock.nowMs() + 117, reply); // its wire time at 38400 baud
+            else
+                simulated(request);
+        };
+        QVERIFY(rig.startAndSettle());
+        QVERIFY(rig.messages.shown.isEmpty());
+
+        const QVector<float> &response = rig.plot()->stepResponse();
+        QCOMPARE(response.size(), 200);
+        QCOMPARE(response.mid(0, 5), (QVector<float> {-3 / 1024.0f, -0.5f, -0.5f, -0.25f, -16 / 1024.0f}));
+        QCOMPARE(response[5], 0.0625f);
+        QCOMPARE(response[199], 1.0f);
+
+        // Full view from +3 A to -3 A: the zero line at row 103, -0.5 A at
+        // row 120. Between samples 1 and 2 (column 3) the curve runs there,
+        // below the zero line.
+        rig.plot()->tick();
+        rig.plot()->tick();
+        const QImage image = rig.plot()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QList<int> curveRows;
+        for (int y = 0; y < image.height(); ++y) {
+            if (image.pixelColor(3, y) == QColor(28, 249, 105))
+                curveRows << y;
+        }
+        QVERIFY(!curveRows.isEmpty());
+        for (int row : curveRows)
+            QVERIFY2(row >= 118 && row <= 122, qPrintable(QString::number(row)));
     }
 
     void startClampsTheBoxes_data()
@@ -293,7 +345,9 @@ private slots:
         QVERIFY(rig.plot()->stepResponse().isEmpty());
     }
 
-    void gainEntryAndAutoAreIgnoredDuringStart()
+    // A gain entered while Start runs is written once Start has ended, so the
+    // box and the drive agree; Auto is refused (disabled) meanwhile.
+    void gainEnteredDuringStartIsWrittenAfterItAndAutoIsRefused()
     {
         Rig rig;
         rig.setText(2, QStringLiteral("1"));
@@ -301,14 +355,37 @@ private slots:
         rig.clock.advance(100); // the step command runs: Kp, Ki and the test current are taken
         rig.setText(1, QStringLiteral("300"));
         typeKey(rig.box(1), Qt::Key_Return, QStringLiteral("\r"));
+        QVERIFY(!rig.button("Command2")->isEnabled());
         rig.button("Command2")->click();
         typeKey(rig.box(2), Qt::Key_2, QStringLiteral("2")); // typing still works
         QVERIFY(!rig.link.state().linkIdle);
         QVERIFY(rig.settle());
         QCOMPARE(rig.text(2), QStringLiteral("12"));
-        QCOMPARE(rig.requests().size(), 2 + 5);
-        QCOMPARE(rig.model().ram(1), quint16(200));
+        const auto requests = rig.requests();
+        QCOMPARE(requests.size(), 2 + 5 + 1);
+        QCOMPARE(requests.last(), Rig::write(1, 300));
+        QCOMPARE(rig.model().ram(1), quint16(300));
+        QCOMPARE(rig.text(1), QStringLiteral("300"));
         QVERIFY(rig.messages.shown.isEmpty());
+        QCOMPARE(rig.status.text(), over);
+        QVERIFY(rig.link.state().linkIdle);
+    }
+
+    // Start is refused while the drive tunes itself: the gains it chooses are
+    // not overwritten, and Auto reads back what the drive chose.
+    void startDuringAutoIsRefused()
+    {
+        Rig rig;
+        const int before = rig.requests().size();
+        rig.button("Command2")->click();
+        rig.clock.advance(3); // Auto's write of register 97 is on the line
+        QVERIFY(!rig.button("Command1")->isEnabled());
+        rig.button("Command1")->click();
+        QVERIFY(rig.settle());
+        QCOMPARE(rig.requests().mid(before),
+                 (QList<Rig::Request> {Rig::write(97, 1), Rig::read(0, 1), Rig::read(1, 1), Rig::write(2, 0)}));
+        QCOMPARE(rig.values.currentKp, float(rig.model().ram(0)));
+        QVERIFY(!rig.window->isVisible());
     }
 
     void startClickedDuringAGainWriteQueuesBehindIt()

@@ -68,6 +68,9 @@ private slots:
         QVERIFY(requests[6].firstByteMs - requests[5].lastByteMs >= 1 + 502);
         QVERIFY(!rig.window->isVisible());
         QVERIFY(!rig.model().currentLoop().inTestMode());
+        // Nothing failed: the status panel says the traffic is over.
+        QCOMPARE(rig.status.text(), QStringLiteral("Communication Over\uFF01"));
+        QVERIFY(rig.link.state().linkIdle);
     }
 
     void closeOfAFailedWindow()

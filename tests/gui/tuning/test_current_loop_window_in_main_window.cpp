@@ -12,6 +12,7 @@ void deleteClosedWindows()
 {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::sendPostedEvents(); // what the window's going set in motion
 }
 } // namespace
 
@@ -64,6 +65,54 @@ private slots:
         const QByteArray last = m_rig.port->requests.last();
         QCOMPARE(last.left(6), QByteArray::fromHex("010600020000"));
         QVERIFY(!m_rig.drive->model().currentLoop().inTestMode());
+        QVERIFY(m_rig.messages.shown.isEmpty());
+    }
+
+    // "CurrentLoop" chosen while the window's close still writes register 2:
+    // the window opens afresh once the old one has gone, and every drive
+    // window can be opened after it (none is refused as "the other window").
+    void reopenWhileClosingOpensItAfresh()
+    {
+        m_rig.main->setDriveWindowFactory(AppState::SystemConfig, [this](QWidget *parent) {
+            auto *w = new QWidget(parent);
+            w->setObjectName(QStringLiteral("Form3"));
+            w->setWindowTitle(QStringLiteral("SystemConfig"));
+            m_rig.appState.windowOpen[AppState::SystemConfig] = true;
+            return w;
+        });
+        command(QStringLiteral("Button(3)"))->trigger();
+        QPointer<CurrentLoopWindow> first = m_rig.main->findChild<CurrentLoopWindow *>(QStringLiteral("Form1"));
+        for (int ms = 0; ms < 1000 && first->isBusy(); ++ms)
+            m_rig.clock.advance(1);
+        const int before = int(m_rig.port->requests.size());
+        qobject_cast<QMdiSubWindow *>(first->parentWidget())->close();
+        m_rig.clock.advance(3); // the close's write of register 2 is on the line
+        QVERIFY(first);
+        command(QStringLiteral("Button(3)"))->trigger();
+
+        CurrentLoopWindow *second = nullptr;
+        for (int ms = 0; ms < 2000 && !(second && !second->isBusy()); ++ms) {
+            m_rig.clock.advance(1);
+            deleteClosedWindows();
+            auto *found = m_rig.main->findChild<CurrentLoopWindow *>(QStringLiteral("Form1"));
+            second = found != first.data() ? found : nullptr;
+        }
+        QVERIFY(!first);
+        QVERIFY(second);
+        QVERIFY(m_rig.messages.shown.isEmpty());
+        const QList<QByteArray> requests = m_rig.port->requests.mid(before);
+        QCOMPARE(requests.size(), 3);
+        QCOMPARE(requests[0].left(6), QByteArray::fromHex("010600020000"));
+        QCOMPARE(requests[1].left(6), QByteArray::fromHex("010300000001"));
+        QVERIFY(m_rig.appState.childOpen && m_rig.appState.windowOpen[1]);
+
+        qobject_cast<QMdiSubWindow *>(second->parentWidget())->close();
+        for (int ms = 0; ms < 1000 && m_rig.main->findChild<CurrentLoopWindow *>(); ++ms) {
+            m_rig.clock.advance(1);
+            deleteClosedWindows();
+        }
+        command(QStringLiteral("Button(4)"))->trigger();
+        QVERIFY(m_rig.main->findChild<QWidget *>(QStringLiteral("Form3")));
         QVERIFY(m_rig.messages.shown.isEmpty());
     }
 

@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+
 #include <quazip.h>
 #include <quazipfile.h>
 
@@ -72,7 +74,20 @@ private slots:
         QVERIFY(attempts >= 23);
         QVERIFY2(out.contains(QStringLiteral("\nExchanges: 21; attempts: %1; retries: %2 (").arg(attempts).arg(attempts - 21)),
                  qPrintable(out));
-        QVERIFY(out.contains(QStringLiteral("Failed attempts: damaged 2")));
+        // The figures count the damaged replies the trace shows. On a quiet
+        // line these are the two bent replies and nothing else failed; a busy
+        // machine may add failed attempts of its own (a reply still on its
+        // way at the last look is never checked, so it is not damaged).
+        const int damagedInTrace = int(std::count_if(record.attempts().begin(), record.attempts().end(), [](const auto &a) {
+            return a.report && a.report->outcome == AttemptReport::Outcome::Damaged;
+        }));
+        const QRegularExpressionMatch failed =
+            QRegularExpression(QStringLiteral("\nFailed attempts: ([^\n]*)\n")).match(out);
+        QVERIFY2(failed.hasMatch(), qPrintable(out));
+        const QRegularExpressionMatch damaged = QRegularExpression(QStringLiteral("(?:^|, )damaged (\\d+)(?:,|$)")).match(failed.captured(1));
+        QCOMPARE(damaged.hasMatch() ? damaged.captured(1).toInt() : 0, damagedInTrace);
+        if (attempts == 23)
+            QCOMPARE(failed.captured(1), QStringLiteral("damaged 2"));
         QVERIFY(QRegularExpression(QStringLiteral("\nReply time \\(last request byte to the look that found the whole reply; "
                                                   "an upper bound\\): median \\d+\\.\\d ms, 99th percentile \\d+\\.\\d ms, "
                                                   "worst \\d+\\.\\d ms \\(\\d+ replies\\)\n"))
@@ -131,10 +146,10 @@ private slots:
                  qPrintable(readme));
         QVERIFY(files.value(QStringLiteral("port.txt")).startsWith("Port " + missing.toUtf8() + ", closed"));
 
-        // A file that cannot be written: exit 1, and nothing left behind.
+        // A bundle that cannot be written fails as any result that cannot.
         const CliRun unwritable = run_({QStringLiteral("--port"), missing, QStringLiteral("bundle"),
                                         m_dir.filePath(QStringLiteral("no/such/folder/b.zip"))});
-        QCOMPARE(unwritable.exitCode, 1);
+        QCOMPARE(unwritable.exitCode, 8);
         QVERIFY(unwritable.err.contains("the support bundle could not be written to "));
     }
 

@@ -1,16 +1,24 @@
 #include "LineRecord.h"
 #include "SimulatedDrive.h"
+#include "cli/CliRunner.h"
+#include "cli/Console.h"
+#include "cli/ResultOutput.h"
+#include "link/PortMap.h"
 #include "params/ParameterFile.h"
 #include "params/ParameterSet.h"
 
+#include <QCoroTask>
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <cstdio>
 #include <functional>
+#include <unistd.h>
 
 namespace {
 struct CliRun {
@@ -19,6 +27,18 @@ struct CliRun {
     QByteArray out;
     QByteArray err;
 };
+
+QByteArray streamBytes(std::FILE *file)
+{
+    std::fflush(file);
+    std::rewind(file);
+    QByteArray bytes;
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes.append(buffer, qsizetype(n));
+    return bytes;
+}
 
 QByteArray fileBytes(const QString &path)
 {
@@ -116,7 +136,7 @@ private slots:
                             .replace("resistance= 2 ", "resistance= .5 "));
         const CliRun run = cli({QStringLiteral("write"), path, QStringLiteral("--eeprom"), QStringLiteral("--verify")});
         QCOMPARE(run.exitCode, 0);
-        QCOMPARE(run.out, QByteArray("wrote 21 parameters\nsaved to EEPROM\nverified 21 parameters\n"));
+        QCOMPARE(run.out, QByteArray("wrote 21 parameters\nverified 21 parameters\nsaved to EEPROM\n"));
         for (const auto &[reg, word] : {std::pair {31, 1536}, std::pair {79, 40000}, std::pair {74, 512}, std::pair {0, 1000}}) {
             QCOMPARE(model.ram(reg), quint16(word));
             QCOMPARE(model.eeprom(reg), quint16(word));
@@ -124,6 +144,26 @@ private slots:
         // Progress goes to standard error as plain lines when it is not a terminal.
         QVERIFY2(run.err.contains("writing parameters: 21 of 21\n"), run.err.constData());
         QVERIFY(!run.err.contains('\r'));
+    }
+
+    // A drive that stores less than it was sent and echoes the request as sent:
+    // only the read-back shows it, and then nothing may be stored for good.
+    void aReadBackThatDiffersStoresNothing()
+    {
+        DriveModel &model = m_drive->model();
+        model.clampWrites(79, 30000);
+        const QString path = m_dir.filePath(QStringLiteral("clamped.ktp"));
+        writeFile(path, parameterLines(3, "PeakCurrent= 1.5 ").replace("Idle time= 2000 ", "Idle time= 40000 "));
+        const CliRun run = cli({QStringLiteral("write"), path, QStringLiteral("--eeprom"), QStringLiteral("--verify")});
+        QCOMPARE(run.exitCode, 7);
+        QVERIFY2(run.err.contains("line 12, register 79 (Idle time): wrote 40000, the drive holds 30000\n"),
+                 run.err.constData());
+        QVERIFY2(run.err.contains("1 of 21 registers differ; nothing was stored in EEPROM\n"), run.err.constData());
+        QCOMPARE(run.out, QByteArray("wrote 21 parameters\n"));
+        QCOMPARE(model.ram(31), quint16(1536));
+        QCOMPARE(model.ram(79), quint16(30000));
+        QCOMPARE(model.eeprom(31), quint16(1024));
+        QCOMPARE(model.eeprom(79), quint16(2000));
     }
 
     void aValueTheDriveDidNotTakeLeavesEepromAlone()
@@ -141,6 +181,103 @@ private slots:
         QCOMPARE(model.ram(0), quint16(900));
         QCOMPARE(model.eeprom(0), quint16(1000));
         QVERIFY(run.out.isEmpty());
+    }
+
+    void eepromAndReset()
+    {
+        DriveModel &model = m_drive->model();
+        model.setRam(31, 1536);
+        const CliRun save = cli({QStringLiteral("eeprom")});
+        QCOMPARE(save.exitCode, 0);
+        QCOMPARE(save.out, QByteArray("saved to EEPROM\n"));
+        QCOMPARE(model.eeprom(31), quint16(1536));
+
+        const CliRun reset = cli({QStringLiteral("reset")});
+        QCOMPARE(reset.exitCode, 0);
+        QCOMPARE(reset.out, QByteArray("reset to defaults and saved to EEPROM\n"));
+        QCOMPARE(model.ram(31), quint16(1024));
+        QCOMPARE(model.eeprom(31), quint16(1024));
+    }
+
+    // Unlike Reset Driver, the command line stores nothing after a default
+    // the drive did not take, and names it.
+    void aResetWithADefaultNotTakenStoresNothing()
+    {
+        DriveModel &model = m_drive->model();
+        for (const auto &[reg, word] : {std::pair {0, 900}, std::pair {31, 1536}}) {
+            model.setRam(reg, quint16(word));
+            model.setEeprom(reg, quint16(word));
+        }
+        const auto arm = [](FaultInjector &faults) {
+            faults.enqueue(Fault::pass().times(3));      // the probe and the first two defaults
+            faults.enqueue(Fault::exception().times(4)); // every attempt at PeakCurrent
+        };
+        const CliRun run = cli({QStringLiteral("reset")}, arm);
+        QCOMPARE(run.exitCode, 4);
+        QVERIFY2(run.err.contains("the drive did not take every default; nothing was stored in EEPROM. Defaults not "
+                                  "taken:\n  register 31 (PeakCurrent): default 1\n"),
+                 run.err.constData());
+        QCOMPARE(model.ram(0), quint16(1000));
+        QCOMPARE(model.eeprom(0), quint16(900));
+        QCOMPARE(model.ram(31), quint16(1536));
+        QVERIFY(run.out.isEmpty());
+    }
+
+    // diff names what differs; write --only-differences writes just that and
+    // reads it back, so a drive that keeps less than was sent is named (exit 7)
+    // and EEPROM is left alone.
+    void diffAndWriteOnlyDifferences()
+    {
+        DriveModel &model = m_drive->model();
+        model.clampWrites(79, 2500);
+        const QString path = m_dir.filePath(QStringLiteral("three.ktp"));
+        writeFile(path, parameterLines(3, "PeakCurrent= 1.5 ").replace("Idle time= 2000 ", "Idle time= 3000 ")
+                            .replace("resistance= 2 ", "resistance= .5 "));
+
+        qsizetype from = m_drive->records().size();
+        const CliRun before = cli({QStringLiteral("diff"), path});
+        QCOMPARE(before.exitCode, 7);
+        QCOMPARE(before.out, QByteArray("line 3, register 31 (PeakCurrent): file 1.5 (1536), drive 1 (1024)\n"
+                                        "line 12, register 79 (Idle time): file 3000 (3000), drive 2000 (2000)\n"
+                                        "line 20, register 74 (resistance): file 0.5 (512), drive 2 (2048)\n"));
+        QVERIFY2(before.err.contains("3 of 21 parameters differ"), before.err.constData());
+        QVERIFY(writtenRegisters(from).isEmpty());
+
+        from = m_drive->records().size();
+        const CliRun write = cli({QStringLiteral("write"), path, QStringLiteral("--only-differences"), QStringLiteral("--eeprom")});
+        QCOMPARE(write.exitCode, 7);
+        QCOMPARE(write.out, QByteArray("wrote 3 of 21 parameters: PeakCurrent, Idle time, resistance\n"));
+        QVERIFY2(write.err.contains("line 12, register 79 (Idle time): wrote 3000, the drive holds 2500"), write.err.constData());
+        QVERIFY2(write.err.contains("1 of 3 registers written differ; EEPROM was left as it was"), write.err.constData());
+        QCOMPARE(writtenRegisters(from), (QSet<int> {31, 79, 74}));
+        QCOMPARE(model.ram(31), quint16(1536));
+        QCOMPARE(model.ram(74), quint16(512));
+        QCOMPARE(model.ram(79), quint16(2500));
+        QCOMPARE(model.eeprom(31), quint16(1024));
+
+        const CliRun after = cli({QStringLiteral("diff"), path});
+        QCOMPARE(after.exitCode, 7);
+        QCOMPARE(after.out, QByteArray("line 12, register 79 (Idle time): file 3000 (3000), drive 2500 (2500)\n"));
+        const CliRun json = cli({QStringLiteral("diff"), path, QStringLiteral("--json")});
+        QCOMPARE(json.exitCode, 7);
+        QVERIFY2(json.out.contains("\"differences\": [\n        {\n            \"drive\": {\n                \"value\": 2500,\n"
+                                   "                \"word\": 2500\n            },\n            \"file\": {\n"
+                                   "                \"value\": 3000,\n                \"word\": 3000\n            },\n"
+                                   "            \"line\": 12,\n            \"name\": \"Idle time\",\n            \"register\": 79\n        }\n    ]"),
+                 json.out.constData());
+
+        // A set the drive holds: nothing to write, and the EEPROM save still follows.
+        const QString held = m_dir.filePath(QStringLiteral("held.ktp"));
+        writeFile(held, fileBytes(path).replace("Idle time= 3000 ", "Idle time= 2500 "));
+        const CliRun same = cli({QStringLiteral("diff"), held});
+        QCOMPARE(same.exitCode, 0);
+        QVERIFY(same.out.isEmpty());
+        from = m_drive->records().size();
+        const CliRun nothing = cli({QStringLiteral("write"), held, QStringLiteral("--only-differences"), QStringLiteral("--eeprom")});
+        QCOMPARE(nothing.exitCode, 0);
+        QCOMPARE(nothing.out, QByteArray("0 of 21 parameters differ; nothing written\nsaved to EEPROM\n"));
+        QCOMPARE(writtenRegisters(from), QSet<int> {12});
+        QCOMPARE(model.eeprom(31), quint16(1536));
     }
 
     void badFileNamesItsLine()
@@ -237,6 +374,86 @@ private slots:
             QCOMPARE(model.ram(reg), quint16(0));
     }
 
+    void aClearThatFailsOrWhoseReadBackFails()
+    {
+        DriveModel &model = m_drive->model();
+        model.seedFaultHistory({0x0001});
+        const auto refuseClear = [](FaultInjector &faults) {
+            faults.enqueue(Fault::pass());
+            faults.enqueue(Fault::exception().times(5));
+        };
+        const CliRun refused = cli({QStringLiteral("errors"), QStringLiteral("--clear")}, refuseClear);
+        QCOMPARE(refused.exitCode, 4);
+        QVERIFY2(refused.err.contains("tunevo-cli: the fault history was not cleared\n"), refused.err.constData());
+        QCOMPARE(model.ram(16), quint16(1));
+        QVERIFY(refused.out.isEmpty());
+
+        const auto dropReadBack = [](FaultInjector &faults) {
+            faults.enqueue(Fault::pass().times(2)); // the probe and the clearing
+            faults.enqueue(Fault::drop().times(5));
+        };
+        const CliRun unread = cli({QStringLiteral("errors"), QStringLiteral("--clear")}, dropReadBack);
+        QCOMPARE(unread.exitCode, 4);
+        QVERIFY2(unread.err.contains("tunevo-cli: the drive confirmed that the fault history was cleared; only reading "
+                                     "it back failed\n"),
+                 unread.err.constData());
+        QCOMPARE(model.ram(16), quint16(0));
+        QVERIFY(unread.out.isEmpty());
+    }
+
+    // A result that cannot be written fails the run (8) and says why: a
+    // script never takes a missing or cut-off result for success.
+    void aResultThatCannotBeWrittenFails()
+    {
+        const QString noFolder = m_dir.filePath(QStringLiteral("absent/drive.ktp"));
+        const CliRun toFile = cli({QStringLiteral("read"), QStringLiteral("-o"), noFolder});
+        QCOMPARE(toFile.exitCode, 8);
+        QVERIFY2(toFile.err.contains("tunevo-cli: the parameters were not saved to " + noFolder.toUtf8()),
+                 toFile.err.constData());
+
+        for (const QStringList &arguments : {QStringList {"read", "-o", "-"}, QStringList {"read", "--json"},
+                                             QStringList {"get", "16,10"}}) {
+            const CliRun full = cli(arguments, {}, [](QProcess &process) {
+                process.setStandardOutputFile(QStringLiteral("/dev/full"));
+            });
+            QCOMPARE(full.exitCode, 8);
+            QVERIFY2(full.err.contains("tunevo-cli: the result could not be written to standard output: No space left "
+                                       "on device\n"),
+                     full.err.constData());
+        }
+
+        // A reader that went away before the result came, and a standard output closed from the start.
+        const struct {
+            void (*modifyChild)();
+            const char *failure;
+        } gone[] = {
+            {[] {
+                 int ends[2];
+                 if (::pipe(ends) == 0) {
+                     ::dup2(ends[1], STDOUT_FILENO);
+                     ::close(ends[0]);
+                     ::close(ends[1]);
+                 }
+             },
+             "Broken pipe"},
+            {[] { ::close(STDOUT_FILENO); }, "it is closed"},
+        };
+        for (const auto &output : gone) {
+            const CliRun closed = cli({QStringLiteral("read"), QStringLiteral("-o"), QStringLiteral("-")}, {},
+                                      [&output](QProcess &process) { process.setChildProcessModifier(output.modifyChild); });
+            QCOMPARE(closed.exitCode, 8);
+            QVERIFY2(closed.err.contains(QByteArray("tunevo-cli: the result could not be written to standard output: ")
+                                         + output.failure + '\n'),
+                     closed.err.constData());
+        }
+
+        // -o - is standard output.
+        const CliRun toStdout = cli({QStringLiteral("read"), QStringLiteral("-o"), QStringLiteral("-")});
+        QCOMPARE(toStdout.exitCode, 0);
+        QVERIFY(toStdout.out.startsWith("Current Loop Proportional Gain= 1000 \r\n"));
+        QVERIFY(!QFile::exists(QStringLiteral("-")));
+    }
+
     void stepTestWithGivenGains()
     {
         DriveModel &model = m_drive->model();
@@ -292,6 +509,47 @@ private slots:
         QCOMPARE(m_drive->model().ram(0), quint16(1000));
     }
 
+    // The trace is created only once the command line has passed its checks,
+    // so the same command line runs once the file is mended.
+    void traceComesAfterTheChecks()
+    {
+        const QString trace = m_dir.filePath(QStringLiteral("write.trace"));
+        const QString path = m_dir.filePath(QStringLiteral("mended.ktp"));
+        writeFile(path, parameterLines(5, "Amplitude 1 0"));
+        const QStringList arguments {QStringLiteral("--trace"), trace, QStringLiteral("write"), path};
+        QCOMPARE(cli(arguments).exitCode, 5);
+        QVERIFY(!QFile::exists(trace));
+
+        writeFile(path, parameterLines());
+        const CliRun mended = cli(arguments);
+        QCOMPARE(mended.exitCode, 0);
+        QVERIFY2(fileBytes(trace).contains(" TX 01 06 00 00 03 E8 "), fileBytes(trace).constData());
+
+        const QString noFolder = m_dir.filePath(QStringLiteral("absent/probe.trace"));
+        const CliRun refused = cli({QStringLiteral("--trace"), noFolder, QStringLiteral("probe")});
+        QCOMPARE(refused.exitCode, 5);
+        QVERIFY2(refused.err.contains("tunevo-cli: --trace: " + noFolder.toUtf8() + " cannot be created: the folder "
+                                      + m_dir.filePath(QStringLiteral("absent")).toUtf8() + " does not exist\n"),
+                 refused.err.constData());
+    }
+
+    // --com N opens the N-th serial device the system reports.
+    void comNumberOpensItsMappedDevice()
+    {
+        const PortMap ports = PortMap::fromDevices({m_drive->portPath()});
+        const CliRun found = cli({QStringLiteral("--com"), QStringLiteral("1"), QStringLiteral("probe")}, {}, {}, &ports);
+        QCOMPARE(found.exitCode, 0);
+        QCOMPARE(found.out, ("drive found on " + m_drive->portPath() + "\n").toUtf8());
+
+        const QString trace = m_dir.filePath(QStringLiteral("com2.trace"));
+        const CliRun unmapped = cli({QStringLiteral("--trace"), trace, QStringLiteral("--com"), QStringLiteral("2"),
+                                     QStringLiteral("probe")}, {}, {}, &ports);
+        QCOMPARE(unmapped.exitCode, 3);
+        QVERIFY2(unmapped.err.contains("tunevo-cli: COM2 is not mapped to a serial device on this system\n"),
+                 unmapped.err.constData());
+        QVERIFY(!QFile::exists(trace));
+    }
+
     void helpAndUsage_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -324,6 +582,17 @@ private slots:
     }
 
 private:
+    // Registers the drive received writes for since its record held `from` entries.
+    QSet<int> writtenRegisters(qsizetype from) const
+    {
+        QSet<int> registers;
+        for (const ReplyRecord &record : m_drive->records().mid(from)) {
+            if (record.request.size() == 8 && quint8(record.request[1]) == 6)
+                registers << (quint8(record.request[2]) << 8 | quint8(record.request[3]));
+        }
+        return registers;
+    }
+
     // tunevo-cli on the test's drive; this test's event loop serves the drive
     // meanwhile. The drive runs in this process and the command line in its
     // own: on a busy machine a reply can come after the command's last look,
@@ -331,12 +600,18 @@ private:
     // a run is repeated, but only when its line trace and the drive's record
     // show that every failed attempt was a clean reply that came too late.
     // `arm` sets the drive's faults before each run, so a repeated run meets them as the first did.
-    CliRun cli(QStringList arguments, const std::function<void(FaultInjector &)> &arm = {})
+    // `prepare` sets up the process (its standard output); with `ports` the
+    // command line runs in this process and resolves --com against them.
+    CliRun cli(QStringList arguments, const std::function<void(FaultInjector &)> &arm = {},
+               const std::function<void(QProcess &)> &prepare = {}, const PortMap *ports = nullptr)
     {
-        arguments.prepend(m_drive->portPath());
-        arguments.prepend(QStringLiteral("--port"));
+        if (!arguments.contains(QStringLiteral("--com"))) {
+            arguments.prepend(m_drive->portPath());
+            arguments.prepend(QStringLiteral("--port"));
+        }
+        const auto once = [&](const QStringList &given) { return ports ? runHere(given, *ports) : run(given, prepare); };
         if (arguments.contains(QStringLiteral("--trace")))
-            return run(arguments);
+            return once(arguments);
         CliRun result;
         for (int round = 1; round <= 3; ++round) {
             if (arm) {
@@ -345,7 +620,7 @@ private:
             }
             const QString trace = m_dir.filePath(QStringLiteral("run-%1.trace").arg(++m_runs));
             const int before = int(m_drive->records().size());
-            result = run(QStringList {QStringLiteral("--trace"), trace} + arguments);
+            result = once(QStringList {QStringLiteral("--trace"), trace} + arguments);
             if (result.exitCode != 3 && result.exitCode != 4)
                 break;
             const LineRecord record = LineRecord::fromTraceFile(fileBytes(trace));
@@ -361,9 +636,11 @@ private:
         return result;
     }
 
-    CliRun run(const QStringList &arguments)
+    CliRun run(const QStringList &arguments, const std::function<void(QProcess &)> &prepare = {})
     {
         QProcess process;
+        if (prepare)
+            prepare(process);
         QEventLoop loop;
         QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
         QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
@@ -379,6 +656,29 @@ private:
         result.exitCode = result.finished ? process.exitCode() : -1;
         result.out = process.readAllStandardOutput();
         result.err = process.readAllStandardError();
+        return result;
+    }
+
+    // The command line's runner in this process, its output caught in files.
+    CliRun runHere(const QStringList &arguments, const PortMap &ports)
+    {
+        CliRun result;
+        std::FILE *out = std::tmpfile();
+        std::FILE *err = std::tmpfile();
+        if (out && err) {
+            Console console(err, false);
+            ResultOutput output(out);
+            CliRunner runner(parseCommandLine(arguments), console, output);
+            runner.setPortMap(ports);
+            result.exitCode = QCoro::waitFor(runner.run());
+            result.finished = true;
+            result.out = streamBytes(out);
+            result.err = streamBytes(err);
+        }
+        if (out)
+            std::fclose(out);
+        if (err)
+            std::fclose(err);
         return result;
     }
 

@@ -341,8 +341,8 @@ Operation systemConfigLoad()
 {
     Operation op;
     op.name = QStringLiteral("system config: load");
-    op.exchanges = 18;
-    op.maxRequests = 18 * 12;
+    op.exchanges = 19; // the documented 18 reads and the pulser's run register
+    op.maxRequests = 19 * 12;
     op.expect = twelveAttempts;
     op.setup = [](Cell &cell) -> QCoro::Task<> {
         DriveModel &model = cell.line.drive.model();

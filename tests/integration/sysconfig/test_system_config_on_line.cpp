@@ -69,8 +69,8 @@ private slots:
         QCOMPARE(drive.ram(24), quint16(1000));
         QVERIFY(drive.pulser().running());
         QCOMPARE(line.messages.textsBesideReceiveFaults(), QStringList());
-        // The load's 18 reads, the slider, the switch and Start's seven writes.
-        const QStringList unaccounted = line.unaccounted(18 + 1 + 1 + 7);
+        // The load's 19 reads, the slider, the switch and Start's seven writes.
+        const QStringList unaccounted = line.unaccounted(19 + 1 + 1 + 7);
         QVERIFY2(unaccounted.isEmpty(), qPrintable(unaccounted.join(QLatin1Char('\n'))));
         delete window;
     }

@@ -35,7 +35,11 @@ private slots:
         QTest::newRow("probe") << QStringList{sim, "probe"} << Run << 0 << "probe" << "";
         QTest::newRow("global option after the command") << QStringList{"probe", "--port", "/dev/ttyUSB0"} << Run << 0 << "probe" << "";
         QTest::newRow("read with file and json") << QStringList{"--port=/dev/ttyS0", "read", "-o", "a.ktp", "--json"} << Run << 0 << "read" << "";
+        QTest::newRow("read to standard output") << QStringList{sim, "read", "-o", "-"} << Run << 0 << "read" << "";
+        QTest::newRow("json and -o - on standard output") << QStringList{sim, "read", "-o", "-", "--json"} << Refuse << 2 << "read" << "both print to standard output";
         QTest::newRow("write all options") << QStringList{sim, "write", "a.ktp", "--eeprom", "--verify"} << Run << 0 << "write" << "";
+        QTest::newRow("write only differences") << QStringList{sim, "write", "a.ktp", "--only-differences", "--eeprom"} << Run << 0 << "write" << "";
+        QTest::newRow("diff json") << QStringList{sim, "diff", "a.ktp", "--json"} << Run << 0 << "diff" << "";
         QTest::newRow("file name after --") << QStringList{sim, "write", "--", "-odd.ktp"} << Run << 0 << "write" << "";
         QTest::newRow("step") << QStringList{sim, "step", "--current", "1.5", "--ki", "0"} << Run << 0 << "step" << "";
         QTest::newRow("errors clear json") << QStringList{sim, "errors", "--clear", "--json"} << Run << 0 << "errors" << "";
@@ -53,6 +57,8 @@ private slots:
         QTest::newRow("switch with a value") << QStringList{"--simulate=yes", "probe"} << Refuse << 2 << "probe" << "takes no value";
         QTest::newRow("option twice") << QStringList{sim, "read", "--json", "--json"} << Refuse << 2 << "read" << "more than once";
         QTest::newRow("write without file") << QStringList{sim, "write"} << Refuse << 2 << "write" << "parameter file";
+        QTest::newRow("diff without file") << QStringList{sim, "diff"} << Refuse << 2 << "diff" << "parameter file";
+        QTest::newRow("diff writes nothing") << QStringList{sim, "diff", "a.ktp", "--only-differences"} << Refuse << 2 << "diff" << "--only-differences is not an option of diff";
         QTest::newRow("extra argument") << QStringList{sim, "write", "a.ktp", "b.ktp"} << Refuse << 2 << "write" << "b.ktp";
         QTest::newRow("probe with argument") << QStringList{sim, "probe", "now"} << Refuse << 2 << "probe" << "now";
 
@@ -127,6 +133,12 @@ private slots:
         QCOMPARE(write.inputPath, QStringLiteral("bench.ktp"));
         QVERIFY(write.verify);
         QVERIFY(!write.eeprom);
+        QVERIFY(!write.onlyDifferences);
+        QVERIFY(parseCommandLine({"--simulate", "write", "bench.ktp", "--only-differences"}).onlyDifferences);
+
+        const CliRequest diff = parseCommandLine({"--simulate", "diff", "bench.ktp"});
+        QCOMPARE(diff.inputPath, QStringLiteral("bench.ktp"));
+        QVERIFY(!diff.json);
 
         const CliRequest step = parseCommandLine({"--simulate", "step", "--current", "1.5", "--kp", "2000", "--csv", "s.csv"});
         QCOMPARE(step.current, std::optional<float>(1.5f));

@@ -1,0 +1,80 @@
+#include "params/ParameterComparison.h"
+
+ParameterComparison::ParameterComparison(const QStringList &names, const ParameterValues &values,
+                                         const std::array<quint16, parameterCount> &driveWords)
+{
+    for (int row = 0; row < parameterCount; ++row) {
+        Row &entry = m_rows[size_t(row)];
+        entry.name = names.value(row, parameterSet()[row].name);
+        entry.driveWord = driveWords[size_t(row)];
+    }
+    setValues(values);
+}
+
+bool ParameterComparison::differs(int row) const
+{
+    const Row &entry = m_rows[size_t(row)];
+    return !entry.word || !entry.driveWord || *entry.word != *entry.driveWord;
+}
+
+QList<int> ParameterComparison::differingRows() const
+{
+    QList<int> rows;
+    for (int row = 0; row < parameterCount; ++row) {
+        if (differs(row))
+            rows << row;
+    }
+    return rows;
+}
+
+bool ParameterComparison::everyDriveWordKnown() const
+{
+    for (const Row &entry : m_rows) {
+        if (!entry.driveWord)
+            return false;
+    }
+    return true;
+}
+
+ParameterValues ParameterComparison::values() const
+{
+    ParameterValues values {};
+    for (int row = 0; row < parameterCount; ++row)
+        values[size_t(row)] = m_rows[size_t(row)].value;
+    return values;
+}
+
+std::optional<ParameterValues> ParameterComparison::driveValues() const
+{
+    ParameterValues values {};
+    for (int row = 0; row < parameterCount; ++row) {
+        const Row &entry = m_rows[size_t(row)];
+        if (!entry.driveWord)
+            return std::nullopt;
+        values[size_t(row)] = parameterSet()[row].displayValue(*entry.driveWord);
+    }
+    return values;
+}
+
+void ParameterComparison::setValues(const ParameterValues &values)
+{
+    for (int row = 0; row < parameterCount; ++row) {
+        Row &entry = m_rows[size_t(row)];
+        entry.value = values[size_t(row)];
+        entry.word = parameterSet()[row].registerWord(entry.value);
+        entry.written = false;
+    }
+}
+
+void ParameterComparison::recordWrite(const QList<int> &rows,
+                                      const std::array<std::optional<quint16>, parameterCount> &readBack)
+{
+    for (Row &entry : m_rows)
+        entry.written = false;
+    for (int row : rows) {
+        Row &entry = m_rows[size_t(row)];
+        entry.written = true;
+        // What the drive held before the write says nothing about it now.
+        entry.driveWord = readBack[size_t(row)];
+    }
+}

@@ -1,0 +1,453 @@
+#include "shell/ActivityGate.h"
+
+#include "shell/ChildWindowFrame.h"
+#include "shell/ProgramFocusMove.h"
+
+#include <QCloseEvent>
+#include <QScopeGuard>
+#include <QWidget>
+
+ActivityGate::Guard::Guard(ActivityGate *gate, int id)
+    : m_gate(gate)
+    , m_id(id)
+{
+}
+
+ActivityGate::Guard::Guard(Guard &&other) noexcept
+    : m_gate(other.m_gate)
+    , m_id(other.m_id)
+{
+    other.m_gate = nullptr;
+    other.m_id = -1;
+}
+
+ActivityGate::Guard &ActivityGate::Guard::operator=(Guard &&other) noexcept
+{
+    if (this != &other) {
+        end();
+        m_gate = other.m_gate;
+        m_id = other.m_id;
+        other.m_gate = nullptr;
+        other.m_id = -1;
+    }
+    return *this;
+}
+
+ActivityGate::Guard::~Guard()
+{
+    end();
+}
+
+bool ActivityGate::Guard::cancelled() const
+{
+    // A guard whose window is gone has nothing left to do either.
+    return !m_gate || m_gate->cancelledOperation(m_id);
+}
+
+void ActivityGate::Guard::end()
+{
+    if (auto *gate = m_gate.data()) {
+        const int id = m_id;
+        m_gate = nullptr;
+        m_id = -1;
+        gate->endOperation(id);
+    }
+}
+
+ActivityGate::ActivityGate(QWidget *window)
+    : QObject(window)
+    , m_window(window)
+{
+}
+
+ActivityGate::~ActivityGate() = default;
+
+void ActivityGate::declare(Action action, ActionRule rule)
+{
+    m_rules[action] = std::move(rule);
+}
+
+QString ActivityGate::name(Action action) const
+{
+    if (action == closingStep)
+        return QStringLiteral("close");
+    const auto rule = m_rules.find(action);
+    return rule != m_rules.end() ? rule->second.name : QString::number(action);
+}
+
+void ActivityGate::bind(QWidget *control, Action action)
+{
+    m_bound.append({QPointer<QWidget>(control), action});
+    updateControls();
+}
+
+ActivityGate::Phase ActivityGate::phase() const
+{
+    if (m_failed)
+        return Phase::Failed;
+    if (m_closeRequested || m_closeDeciding)
+        return Phase::Closing;
+    for (const Running &running : m_running) {
+        const auto rule = m_rules.find(running.action);
+        if (rule != m_rules.end() && rule->second.load)
+            return Phase::Loading;
+    }
+    return m_running.isEmpty() ? Phase::Idle : Phase::Running;
+}
+
+bool ActivityGate::isRunning(Action action) const
+{
+    for (const Running &running : m_running) {
+        if (running.action == action)
+            return true;
+    }
+    return false;
+}
+
+bool ActivityGate::isQueued(Action action) const
+{
+    for (const Queued &queued : m_queued) {
+        if (queued.action == action)
+            return true;
+    }
+    return false;
+}
+
+QStringList ActivityGate::runningNames() const
+{
+    QStringList names;
+    for (const Running &running : m_running)
+        names << name(running.action);
+    return names;
+}
+
+ActivityGate::Meanwhile ActivityGate::answerFor(Action action) const
+{
+    if (m_failed || m_closeRequested || m_closeDeciding)
+        return Meanwhile::Refuse;
+    const auto rule = m_rules.find(action);
+    if (rule == m_rules.end())
+        return Meanwhile::Refuse;
+    bool queue = false;
+    bool cancel = false;
+    for (const Running &running : m_running) {
+        const auto answer = rule->second.whileRunning.find(running.action);
+        const Meanwhile meanwhile = answer != rule->second.whileRunning.end() ? answer->second : rule->second.otherwise;
+        switch (meanwhile) {
+        case Meanwhile::Refuse: return Meanwhile::Refuse;
+        case Meanwhile::Queue: queue = true; break;
+        case Meanwhile::Cancel: cancel = true; break;
+        case Meanwhile::Run: break;
+        }
+    }
+    if (cancel)
+        return Meanwhile::Cancel;
+    return queue ? Meanwhile::Queue : Meanwhile::Run;
+}
+
+bool ActivityGate::wouldRefuse(Action action) const
+{
+    return isQueued(action) || answerFor(action) == Meanwhile::Refuse;
+}
+
+ActivityGate::Answer ActivityGate::request(Action action, Start start)
+{
+    // An action already waiting is not asked for twice.
+    if (isQueued(action)) {
+        emit refused(action);
+        return Answer::Refused;
+    }
+    switch (answerFor(action)) {
+    case Meanwhile::Run: {
+        const int id = startOperation(action);
+        start(Guard(this, id));
+        return Answer::Started;
+    }
+    case Meanwhile::Cancel: {
+        const auto &table = m_rules[action].whileRunning;
+        for (Running &running : m_running) {
+            const auto answer = table.find(running.action);
+            if (answer != table.end() && answer->second == Meanwhile::Cancel)
+                running.cancelled = true;
+        }
+        m_queued.append({action, std::move(start)});
+        updateControls();
+        emit changed();
+        return Answer::Queued;
+    }
+    case Meanwhile::Queue:
+        m_queued.append({action, std::move(start)});
+        updateControls();
+        emit changed();
+        return Answer::Queued;
+    case Meanwhile::Refuse:
+        break;
+    }
+    emit refused(action);
+    return Answer::Refused;
+}
+
+std::optional<ActivityGate::Guard> ActivityGate::tryBegin(Action action)
+{
+    if (isQueued(action) || answerFor(action) != Meanwhile::Run) {
+        emit refused(action);
+        return std::nullopt;
+    }
+    return Guard(this, startOperation(action));
+}
+
+std::optional<ActivityGate::Guard> ActivityGate::begin(Action action)
+{
+    if (m_failed || m_closeRequested)
+        return std::nullopt;
+    return Guard(this, startOperation(action));
+}
+
+int ActivityGate::startOperation(Action action)
+{
+    const int id = m_nextId++;
+    m_running.append({id, action, false});
+    updateControls();
+    emit changed();
+    return id;
+}
+
+bool ActivityGate::cancelledOperation(int id) const
+{
+    for (const Running &running : m_running) {
+        if (running.id == id)
+            return running.cancelled;
+    }
+    return true;
+}
+
+void ActivityGate::endOperation(int id)
+{
+    Action action = closingStep;
+    for (qsizetype i = 0; i < m_running.size(); ++i) {
+        if (m_running[i].id == id) {
+            action = m_running[i].action;
+            m_running.removeAt(i);
+            break;
+        }
+    }
+    emit ended(action);
+    if (m_closeRequested) {
+        if (m_running.isEmpty() && !m_closeFinishing)
+            finishClose();
+        return;
+    }
+    runQueued();
+    updateControls();
+    emit changed();
+    announceIfClosable();
+    if (m_running.isEmpty() && m_queued.isEmpty())
+        emit idle();
+}
+
+void ActivityGate::runQueued()
+{
+    // An operation started here may end at once and come back here.
+    if (m_runningQueued)
+        return;
+    m_runningQueued = true;
+    bool started = true;
+    while (started) {
+        started = false;
+        for (qsizetype i = 0; i < m_queued.size(); ++i) {
+            const Meanwhile answer = answerFor(m_queued[i].action);
+            if (answer == Meanwhile::Refuse && (m_failed || m_closeRequested)) {
+                m_queued.removeAt(i);
+                started = true;
+                break;
+            }
+            if (answer != Meanwhile::Run)
+                continue;
+            Queued next = m_queued.takeAt(i);
+            const int id = startOperation(next.action);
+            next.start(Guard(this, id));
+            started = true;
+            break;
+        }
+    }
+    m_runningQueued = false;
+}
+
+void ActivityGate::fail()
+{
+    m_failed = true;
+    m_queued.clear();
+    updateControls();
+    emit changed();
+    announceIfClosable();
+}
+
+void ActivityGate::updateControls()
+{
+    // Disabling a control that has the focus moves the focus: not the user's move.
+    const ProgramFocusMove programMove;
+    for (const auto &[control, action] : std::as_const(m_bound)) {
+        if (control)
+            control->setEnabled(!wouldRefuse(action));
+    }
+}
+
+ActivityGate::Decision ActivityGate::decideClose()
+{
+    if (m_closeHeld) {
+        m_closeHeld = false;
+        bool cancelling = false;
+        for (Running &running : m_running) {
+            if (m_rules[running.action].close == CloseWhile::Cancel) {
+                running.cancelled = true;
+                cancelling = true;
+            }
+        }
+        return cancelling ? Decision::Deferred : Decision::Refused;
+    }
+    if (m_running.isEmpty())
+        return Decision::Now;
+    if (!m_failed) {
+        for (const Running &running : m_running) {
+            if (m_rules[running.action].close == CloseWhile::Refuse)
+                return Decision::Refused;
+        }
+    }
+    for (Running &running : m_running) {
+        if (m_rules[running.action].close == CloseWhile::Cancel)
+            running.cancelled = true;
+    }
+    return Decision::Deferred;
+}
+
+void ActivityGate::handleClose(QCloseEvent *event)
+{
+    m_inCloseEvent = true;
+    const auto done = qScopeGuard([this] { m_inCloseEvent = false; });
+    if (m_closeApproved) {
+        // Carried out: a window shown again (one without a frame) starts afresh.
+        m_closeApproved = false;
+        m_closeRequested = false;
+        m_closeFinishing = false;
+        event->accept();
+        if (m_onClosed)
+            m_onClosed();
+        return;
+    }
+    if (m_closeRequested || m_closeDeciding) {
+        // Asked again while only operations a close ends are still finishing
+        // their step (a blink pass in its wait): the window goes now.
+        bool onlyEnding = m_closeRequested && !m_closeFinishing && !m_closingStep;
+        for (const Running &running : std::as_const(m_running))
+            onlyEnding = onlyEnding && running.cancelled && m_rules[running.action].close == CloseWhile::Cancel;
+        if (onlyEnding) {
+            m_closeRequested = false;
+            event->accept();
+            if (m_onClosed)
+                m_onClosed();
+            return;
+        }
+        event->ignore();
+        return;
+    }
+    if (m_beforeClose && m_beforeCloseWanted && m_beforeCloseWanted()) {
+        event->ignore();
+        closeAfterStep();
+        return;
+    }
+    carryOut(decideClose(), event);
+}
+
+void ActivityGate::carryOut(Decision decision, QCloseEvent *event)
+{
+    switch (decision) {
+    case Decision::Now:
+        // Nothing left to do: the window goes with this very event.
+        if (event && !m_closingStep) {
+            event->accept();
+            if (m_onClosed)
+                m_onClosed();
+            return;
+        }
+        if (event)
+            event->ignore();
+        m_closeRequested = true;
+        m_queued.clear();
+        updateControls();
+        emit changed();
+        finishClose();
+        return;
+    case Decision::Deferred:
+        if (event)
+            event->ignore();
+        m_closeRequested = true;
+        m_queued.clear();
+        updateControls();
+        emit changed();
+        return;
+    case Decision::Refused:
+        if (event)
+            event->ignore();
+        m_closeRefused = true;
+        updateControls();
+        emit changed();
+        // A refusal that only released the latch: the next close succeeds.
+        QMetaObject::invokeMethod(this, &ActivityGate::announceIfClosable, Qt::QueuedConnection);
+        return;
+    }
+}
+
+QCoro::Task<> ActivityGate::closeAfterStep()
+{
+    QPointer<ActivityGate> self(this);
+    m_closeDeciding = true;
+    updateControls();
+    const auto step = m_beforeClose;
+    co_await step();
+    if (!self)
+        co_return;
+    m_closeDeciding = false;
+    // The close event was answered already: the window closes through its host.
+    carryOut(decideClose(), nullptr);
+}
+
+QCoro::Task<> ActivityGate::finishClose()
+{
+    QPointer<ActivityGate> self(this);
+    m_closeFinishing = true;
+    if (m_closingStep) {
+        Guard step(this, startOperation(closingStep));
+        const auto run = m_closingStep;
+        co_await run();
+        if (!self)
+            co_return;
+    }
+    approveClose();
+}
+
+void ActivityGate::approveClose()
+{
+    m_closeApproved = true;
+    // A window refuses to close twice at once: within the close that led to
+    // this decision, the close is carried out from the event loop.
+    if (m_inCloseEvent) {
+        QMetaObject::invokeMethod(
+            this, [this] { ChildWindowFrame::closeHost(m_window); }, Qt::QueuedConnection);
+        return;
+    }
+    ChildWindowFrame::closeHost(m_window);
+}
+
+void ActivityGate::announceIfClosable()
+{
+    if (!m_closeRefused || m_closeRequested || m_closeHeld)
+        return;
+    if (!m_failed) {
+        for (const Running &running : m_running) {
+            if (m_rules[running.action].close == CloseWhile::Refuse)
+                return;
+        }
+    }
+    m_closeRefused = false;
+    ChildWindowFrame::announceReadyToClose(m_window);
+}
