@@ -215,10 +215,14 @@ void QtSerialPort::onError()
         // A read that finds nothing (a look at the port in the same turn of
         // the event loop took the bytes) is reported with whatever error the
         // thread's last failed call left behind, often "Resource temporarily
-        // unavailable". Only a device that has hung up has vanished; the
-        // reader Qt paused resumes at the next take of the reply.
+        // unavailable". Only a device that has hung up has vanished. Qt
+        // pauses its reader on such an error until the next read; with
+        // nothing waiting an empty read restarts it now, or a port pulled
+        // while the line is idle would go unnoticed until the next exchange.
         if (!deviceGone(*m_port)) {
             m_port->clearError();
+            if (m_port->bytesAvailable() == 0)
+                m_port->readAll();
             return;
         }
         m_errorText = m_port->errorString();
