@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 
 #include <quazip.h>
 #include <quazipfile.h>
@@ -53,17 +54,21 @@ private slots:
     {
         m_drive = std::make_unique<SimulatedDrive>();
         QVERIFY2(m_drive->start(), qPrintable(m_drive->errorText()));
+        m_drive->setRecording(true);
         QVERIFY(m_dir.isValid());
     }
     void cleanup() { m_drive.reset(); }
 
     void probeStatsPrintsTheLinesFigures()
     {
-        m_drive->slave().faults().enqueue(Fault::pass());
-        m_drive->slave().faults().enqueue(Fault::damage().times(2)); // the 2nd and 3rd replies
         const QString trace = m_dir.filePath(QStringLiteral("stats.trace"));
-        const CliRun run = cli({QStringLiteral("--trace"), trace, QStringLiteral("probe"), QStringLiteral("--stats"),
-                                QStringLiteral("--reads"), QStringLiteral("20")});
+        const CliRun run = cliFindingTheDrive(
+            {QStringLiteral("probe"), QStringLiteral("--stats"), QStringLiteral("--reads"), QStringLiteral("20")}, trace,
+            [this] {
+                m_drive->slave().faults().enqueue(Fault::pass());
+                m_drive->slave().faults().enqueue(Fault::damage().times(2)); // the 2nd and 3rd replies
+            },
+            [](const CliRun &r) { return r.exitCode != 3; });
         const LineRecord record = LineRecord::fromTraceFile(fileBytes(trace));
         QCOMPARE(run.exitCode, record.giveUps() > 0 ? 4 : 0);
         const QString out = QString::fromUtf8(run.out);
@@ -105,7 +110,9 @@ private slots:
         m_drive->model().setRam(0, 1500);
         const QString path = m_dir.filePath(QStringLiteral("field.zip"));
         const QString trace = m_dir.filePath(QStringLiteral("bundle.trace"));
-        const CliRun run = cli({QStringLiteral("--trace"), trace, QStringLiteral("bundle"), path});
+        const CliRun run = cliFindingTheDrive({QStringLiteral("bundle"), path}, trace, {}, [](const CliRun &r) {
+            return !r.err.contains("not in the bundle: the drive's parameters and fault history");
+        });
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.out, QByteArray("support bundle written to " + path.toUtf8() + '\n'));
         QMap<QString, QByteArray> files = unzip(path);
@@ -154,6 +161,38 @@ private slots:
     }
 
 private:
+    // tunevo-cli with a line trace on the test's drive. The drive runs in this
+    // process and the command line in its own: on a busy machine the probe's
+    // reply can come after its one look, and then no drive is found. Such a
+    // run is repeated (up to three times), but only when `found` says the
+    // drive was missed and the trace and the drive's record show that every
+    // failed attempt was a clean reply that came too late. `arm` sets the
+    // drive's faults before each run.
+    CliRun cliFindingTheDrive(const QStringList &arguments, const QString &trace, const std::function<void()> &arm,
+                              const std::function<bool(const CliRun &)> &found)
+    {
+        CliRun result;
+        for (int round = 1; round <= 3; ++round) {
+            m_drive->slave().faults().clear();
+            if (arm)
+                arm();
+            QFile::remove(trace);
+            const int before = int(m_drive->records().size());
+            result = cli(QStringList {QStringLiteral("--trace"), trace} + arguments);
+            if (found(result))
+                break;
+            const LineRecord record = LineRecord::fromTraceFile(fileBytes(trace));
+            const QList<ReplyRecord> replies = m_drive->records().mid(before);
+            int failed = 0;
+            for (const LineRecord::Attempt &attempt : record.attempts())
+                failed += attempt.succeeded() ? 0 : 1;
+            if (failed == 0 || record.timingMisses(replies) != failed)
+                break;
+            qInfo("run %d of %s missed %d replies on a busy machine; again", round, qPrintable(arguments.join(u' ')), failed);
+        }
+        return result;
+    }
+
     CliRun cli(QStringList arguments)
     {
         return run_(QStringList {QStringLiteral("--port"), m_drive->portPath()} + arguments);
