@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <ctime>
 
 namespace {
 // A second-order step response with a little overshoot, in amperes.
@@ -24,16 +25,28 @@ QVector<float> stepResponse(float amperes, float noise)
     return samples;
 }
 
-std::vector<double> redraws(StepPlot &plot, int count)
+double threadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
+}
+
+// Wall time of each redraw; with cpuMs, also the CPU time the thread spent
+// on it, which a busy machine's other processes do not add to.
+std::vector<double> redraws(StepPlot &plot, int count, std::vector<double> *cpuMs = nullptr)
 {
     std::vector<double> lastedMs;
     lastedMs.reserve(std::size_t(count));
     for (int i = 0; i < count; ++i) {
         QElapsedTimer one;
         one.start();
+        const double cpuBefore = threadCpuMs();
         plot.tick();
         plot.repaint();
         lastedMs.push_back(one.nsecsElapsed() / 1e6);
+        if (cpuMs)
+            cpuMs->push_back(threadCpuMs() - cpuBefore);
     }
     return lastedMs;
 }
@@ -55,6 +68,24 @@ int main(int argc, char **argv)
 
     printFigure(QStringLiteral("Plot redraw, 200 samples, full view (%1 redraws)").arg(count),
                 spread(redraws(plot, count), "ms", 3));
+
+    // Ten runs of the history drawn over it, the reference dashed, with the
+    // settling band and both cursors: the workbench at its busiest.
+    QList<StepPlot::Overlay> runs;
+    for (int i = 0; i < 10; ++i) {
+        runs.append({stepResponse(1.8f + 0.03f * float(i), 0.01f), QColor::fromHsv(i * 36, 200, 200), i == 0,
+                     QStringLiteral("%1: Kp %2 Ki 200").arg(i + 1).arg(800 + 100 * i)});
+    }
+    plot.setOverlays(runs);
+    plot.setSettlingBand(2.0f);
+    plot.setCursors(20, 120);
+    std::vector<double> cpu;
+    printFigure(QStringLiteral("Plot redraw with ten runs drawn, the band and the cursors, full view (%1 redraws)").arg(count),
+                spread(redraws(plot, count, &cpu), "ms", 3));
+    printFigure(QStringLiteral("The same redraw, CPU time of the drawing thread"), spread(cpu, "ms", 3));
+    plot.setOverlays({});
+    plot.setSettlingBand(std::nullopt);
+    plot.setCursors(std::nullopt, std::nullopt);
 
     // Zoom into samples 10 to 30 by a left drag, as the user does.
     const QPoint from = plot.toWidget({10.0, 2.6}).toPoint();

@@ -2,6 +2,7 @@
 // tool or any Modbus RTU master without hardware.
 
 #include "FaultHistoryOption.h"
+#include "MotorWinding.h"
 #include "SimulatedDrive.h"
 
 #include <QCommandLineParser>
@@ -73,7 +74,11 @@ int main(int argc, char *argv[])
         QStringLiteral("Start with this fault history in registers 16-25: up to ten 16-bit records, the most "
                        "recent first, hex or decimal, e.g. 0x0001,0x0018 (the rest are 0)."),
         QStringLiteral("LIST"));
-    parser.addOptions({linkOption, dropOption, damageOption, delayOption, faultsOption});
+    const QCommandLineOption motorOption(QStringLiteral("motor"),
+        QStringLiteral("The motor winding the current loop drives: resistance in ohms and inductance in mH, "
+                       "e.g. 0.5,1 (default 2,2). Sets the drive's resistance parameter to match."),
+        QStringLiteral("R_OHM,L_MH"));
+    parser.addOptions({linkOption, dropOption, damageOption, delayOption, faultsOption, motorOption});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -102,12 +107,24 @@ int main(int argc, char *argv[])
         faultHistory = *records;
     }
 
+    std::optional<MotorWinding> motor;
+    if (parser.isSet(motorOption)) {
+        QString reason;
+        motor = MotorWinding::parse(parser.value(motorOption), &reason);
+        if (!motor) {
+            err << "tunevo-sim: --motor: " << reason << ".\n";
+            return 2;
+        }
+    }
+
     if (!quitOnTerminationSignals(app)) {
         err << "tunevo-sim: cannot handle termination signals.\n";
         return 1;
     }
     SimulatedDrive drive;
     drive.model().seedFaultHistory(faultHistory);
+    if (motor)
+        motor->fit(drive.model());
     if (dropEvery > 0)
         drive.slave().faults().setPersistent(Fault::drop(), dropEvery);
     else if (damageEvery > 0)

@@ -11,12 +11,14 @@
 #include "shell/AppState.h"
 #include "shell/MainWindow.h"
 #include "shell/MessageBoxes.h"
+#include "shell/QuestionBoxes.h"
 #include "shell/QtFileDialogs.h"
 #include "support/gui/SupportBundleCommands.h"
 #include "sysconfig/gui/SystemConfigWindow.h"
-#include "tuning/StepCaptureLog.h"
+#include "tuning/StepHistory.h"
 #include "tuning/TuningValues.h"
 #include "tuning/gui/CurrentLoopWindow.h"
+#include "tuning/gui/TuningWorkbench.h"
 
 #include "SimulatedDrive.h"
 
@@ -33,8 +35,9 @@ struct TunevoProgram::Parts {
     AppState appState;
     RamChanges ramChanges;     // parameters written to RAM and not yet stored in EEPROM
     TuningValues tuningValues; // kept while the tuning window is closed and opened again
-    StepCaptureLog stepCaptures; // the captures of the run, for the support bundle
+    StepHistory stepHistory;   // every step test of the run
     MessageBoxes messages;
+    QuestionBoxes questions;
     QtFileDialogs fileDialogs;
     QtSerialPort *port = nullptr; // the main window becomes its parent
     std::unique_ptr<DriveLink> link;
@@ -55,6 +58,8 @@ std::unique_ptr<TunevoProgram> TunevoProgram::create(ProgramSetup setup, QString
         parts->ports.setDevice(1, parts->simulatedDrive->portPath());
         // A short fault history, so the error trace has something to show and clear.
         parts->simulatedDrive->model().seedFaultHistory({0x0001, 0x0018, 0x0008});
+        if (setup.motor)
+            setup.motor->fit(parts->simulatedDrive->model());
     }
     parts->clock = std::make_unique<SteadyClock>();
     if (!setup.tracePath.isEmpty()) {
@@ -93,10 +98,7 @@ TunevoProgram::TunevoProgram(std::unique_ptr<Parts> parts) : m_parts(std::move(p
     main.setDriveWindowFactory(AppState::CurrentLoop, [&p](QWidget *parent) {
         auto *window = new CurrentLoopWindow(*p.link, p.appState, p.status, p.messages, p.tuningValues, parent);
         window->setFileDialogs(&p.fileDialogs);
-        QObject::connect(window, &CurrentLoopWindow::captureTaken, window,
-                         [&p](const QVector<float> &response, float testCurrent, float kp, float ki) {
-                             p.stepCaptures.add({QDateTime::currentDateTime(), testCurrent, kp, ki, response});
-                         });
+        TuningWorkbench::attach(*window, {p.stepHistory, p.tuningValues, p.messages, p.questions, p.fileDialogs});
         return window;
     });
     main.setDriveWindowFactory(AppState::ErrorTrace, [&p](QWidget *parent) {
@@ -112,7 +114,7 @@ TunevoProgram::TunevoProgram(std::unique_ptr<Parts> parts) : m_parts(std::move(p
 
     SupportBundleSources bundleSources;
     bundleSources.programVersion = QStringLiteral(TUNEVO_VERSION);
-    bundleSources.captures = &p.stepCaptures;
+    bundleSources.captures = &p.stepHistory;
     new SupportBundleCommands(main, *p.link, p.messages, p.fileDialogs, bundleSources); // owned by the main window
 }
 
@@ -123,3 +125,4 @@ DriveLink &TunevoProgram::link() { return *m_parts->link; }
 QtSerialPort &TunevoProgram::port() { return *m_parts->port; }
 SimulatedDrive *TunevoProgram::simulatedDrive() const { return m_parts->simulatedDrive.get(); }
 const PortMap &TunevoProgram::ports() const { return m_parts->ports; }
+const StepRunLog &TunevoProgram::stepRuns() const { return m_parts->stepHistory; }

@@ -2,19 +2,24 @@
 
 #include "link/PortMap.h"
 
+#include "MotorWinding.h"
+
 #include <QString>
 #include <memory>
+#include <optional>
 
 class DriveLink;
 class MainWindow;
 class QtSerialPort;
 class SimulatedDrive;
+class StepRunLog;
 
 // What the command line asks of the program.
 struct ProgramSetup {
     PortMap ports;
     bool simulate = false; // COM1 becomes a simulated drive built into the program
     QString tracePath;     // every request and reply goes to this new file
+    std::optional<MotorWinding> motor; // the simulated drive's winding
 };
 
 // The whole program put together in a running QApplication: the drive link on
@@ -33,6 +38,8 @@ public:
     SimulatedDrive *simulatedDrive() const;
     // COM1's device: the simulated drive's pseudo-terminal under --simulate.
     const PortMap &ports() const;
+    // The step tests of this run, with their gains, test current, time and figures.
+    const StepRunLog &stepRuns() const;
 
 private:
     struct Parts;

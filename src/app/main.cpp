@@ -27,11 +27,17 @@ int main(int argc, char *argv[])
         QStringLiteral("Writes every request and reply to FILE in hex, with a millisecond time and the outcome of "
                        "each attempt. FILE is created new; an existing file is refused, never overwritten."),
         QStringLiteral("FILE"));
+    const QCommandLineOption motorOption(
+        QStringLiteral("motor"),
+        QStringLiteral("With --simulate: the winding the simulated drive's current loop drives, resistance in ohms "
+                       "and inductance in mH (default 2,2)."),
+        QStringLiteral("R_OHM,L_MH"));
     options.addOption(helpOption);
     options.addOption(versionOption);
     options.addOption(comOption);
     options.addOption(simulateOption);
     options.addOption(traceOption);
+    options.addOption(motorOption);
 
     // Options are read before the windowing system is touched, so --help and
     // --version work without a display. Qt's own options (-platform, -style,
@@ -65,6 +71,20 @@ int main(int argc, char *argv[])
         }
     }
 
+    std::optional<MotorWinding> motor;
+    if (options.isSet(motorOption)) {
+        QString error;
+        if (!options.isSet(simulateOption)) {
+            std::fputs("tunevo: --motor chooses the simulated drive's motor: give it with --simulate\n", stderr);
+            return 2;
+        }
+        motor = MotorWinding::parse(options.value(motorOption), &error);
+        if (!motor) {
+            std::fprintf(stderr, "tunevo: --motor: %s\n", qUtf8Printable(error));
+            return 2;
+        }
+    }
+
     const QString platform = split.platform.isEmpty() ? qEnvironmentVariable("QT_QPA_PLATFORM") : split.platform;
     if (platformNeedsDisplay(platform) && qEnvironmentVariableIsEmpty("DISPLAY")
         && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
@@ -82,6 +102,7 @@ int main(int argc, char *argv[])
     ProgramSetup setup;
     setup.ports = std::move(ports);
     setup.simulate = options.isSet(simulateOption);
+    setup.motor = motor;
     setup.tracePath = options.value(traceOption);
     QString error;
     int exitCode = 0;

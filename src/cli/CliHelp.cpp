@@ -6,7 +6,9 @@ const char *const drivePlaces =
     "  --port DEVICE   the serial device, for example /dev/ttyUSB0\n"
     "  --com N         COM1 to COM12 as the Tunevo windows number them: the N-th\n"
     "                  serial device the system reports (USB adapters included)\n"
-    "  --simulate      a simulated drive built into the program\n";
+    "  --simulate      a simulated drive built into the program\n"
+    "  --motor R_OHM,L_MH  with --simulate: the winding its current loop drives,\n"
+    "                  resistance in ohms and inductance in mH (default 2,2)\n";
 
 const char *const commonOptions =
     "Options:\n"
@@ -72,6 +74,7 @@ QString CliHelp::program()
             "  errors             show the drive's fault history\n"
             "  step               run the current step test and measure the response\n"
             "  autotune           let the drive tune its current loop itself\n"
+            "  tune               search for current-loop gains that meet an overshoot target\n"
             "  bundle FILE.zip    write a support bundle: parameters, fault history, link\n"
             "                     figures, recent frames, port and versions\n\n")
         + QLatin1String(commonOptions)
@@ -194,6 +197,22 @@ QString CliHelp::command(CliCommand command)
         text = usageLine("autotune") + QStringLiteral(
             "Lets the drive set its current-loop gains itself (register 97), then reads\n"
             "them back and prints them.\n");
+        break;
+    case CliCommand::Tune:
+        text = usageLine("tune [--overshoot PCT] [--current A] [--max-tests N] [--keep]") + QStringLiteral(
+            "Searches for current-loop gains whose step response stays within the\n"
+            "overshoot target and ends within 1 % of the step, with the shortest rise,\n"
+            "as the Current Tuning window's \"Tune to target\" does: a series of step\n"
+            "tests (the exchanges of Start) with Kp 1 to 3000 and Ki 0 to 1000. Prints\n"
+            "one line per candidate (Kp, Ki, rise, overshoot, settling, error) and the\n"
+            "chosen gains last (\"chosen: none\" when no candidate met the target).\n\n"
+            "  --overshoot PCT  the overshoot target, above 0 to 100 % (default 5)\n"
+            "  --current A      the step amplitude, above 0 to 5 amperes (default 1)\n"
+            "  --max-tests N    at most N step tests, 1 to 100 (default 20)\n"
+            "  --keep           leave the chosen gains in the drive's RAM; without it the\n"
+            "                   gains the drive started with are written back\n"
+            "Nothing is stored in EEPROM. Exits 1 when no candidate met the target (the\n"
+            "starting gains are written back), 4 when an exchange gave up.\n");
         break;
     }
     return text + QLatin1Char('\n') + QLatin1String(drivePlaces) + QLatin1Char('\n') + QLatin1String(commonOptions)

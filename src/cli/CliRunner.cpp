@@ -8,6 +8,7 @@
 #include "cli/ParameterCommands.h"
 #include "cli/RegisterCommands.h"
 #include "cli/ResultOutput.h"
+#include "cli/TuneCommand.h"
 #include "cli/TuningCommands.h"
 
 CliRunner::CliRunner(CliRequest request, Console &console, ResultOutput &out)
@@ -89,6 +90,8 @@ QCoro::Task<ExitCode> CliRunner::runCommand()
         co_return co_await TuningCommands::step(m_session, m_request, m_console, m_out);
     case CliCommand::Autotune:
         co_return co_await TuningCommands::autotune(m_session, m_console, m_out);
+    case CliCommand::Tune:
+        co_return co_await TuneCommand::run(m_session, m_request, m_console, m_out);
     case CliCommand::Bundle:
         break;
     }

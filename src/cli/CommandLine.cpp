@@ -1,5 +1,6 @@
 #include "cli/CommandLine.h"
 
+#include "cli/TuneCommand.h"
 #include "params/Numbers.h"
 
 #include <QMap>
@@ -23,11 +24,12 @@ constexpr unsigned only(CliCommand command)
     return OptionInfo::bit(command);
 }
 
-const std::array<OptionInfo, 18> optionTable {{
+const std::array<OptionInfo, 22> optionTable {{
     {"port", 0, true, 0},
     {"com", 0, true, 0},
     {"simulate", 0, false, 0},
     {"trace", 0, true, 0},
+    {"motor", 0, true, 0},
     {"help", 'h', false, 0},
     {"version", 0, false, 0},
     {"output", 'o', true, only(CliCommand::Read)},
@@ -38,10 +40,13 @@ const std::array<OptionInfo, 18> optionTable {{
     {"clear", 0, false, only(CliCommand::Errors)},
     {"kp", 0, true, only(CliCommand::Step)},
     {"ki", 0, true, only(CliCommand::Step)},
-    {"current", 0, true, only(CliCommand::Step)},
+    {"current", 0, true, only(CliCommand::Step) | only(CliCommand::Tune)},
     {"csv", 0, true, only(CliCommand::Step)},
     {"stats", 0, false, only(CliCommand::Probe)},
     {"reads", 0, true, only(CliCommand::Probe)},
+    {"overshoot", 0, true, only(CliCommand::Tune)},
+    {"max-tests", 0, true, only(CliCommand::Tune)},
+    {"keep", 0, false, only(CliCommand::Tune)},
 }};
 
 constexpr qint64 maxStatsReads = 100000;
@@ -127,6 +132,7 @@ QString commandName(CliCommand command)
     case CliCommand::Step: return QStringLiteral("step");
     case CliCommand::Autotune: return QStringLiteral("autotune");
     case CliCommand::Diff: return QStringLiteral("diff");
+    case CliCommand::Tune: return QStringLiteral("tune");
     case CliCommand::Bundle: return QStringLiteral("bundle");
     }
     return QString();
@@ -136,7 +142,8 @@ std::optional<CliCommand> commandNamed(const QString &name)
 {
     for (CliCommand command : {CliCommand::Probe, CliCommand::Read, CliCommand::Write, CliCommand::Diff,
                                CliCommand::Eeprom, CliCommand::Reset, CliCommand::Get, CliCommand::Set,
-                               CliCommand::Errors, CliCommand::Step, CliCommand::Autotune, CliCommand::Bundle}) {
+                               CliCommand::Errors, CliCommand::Step, CliCommand::Autotune, CliCommand::Tune,
+                               CliCommand::Bundle}) {
         if (commandName(command) == name)
             return command;
     }
@@ -246,6 +253,14 @@ CliRequest parseCommandLine(const QStringList &arguments)
     } else {
         request.port.kind = PortChoice::Kind::Simulated;
     }
+    if (given.contains(QStringLiteral("motor"))) {
+        if (request.port.kind != PortChoice::Kind::Simulated)
+            return refuse(request, ExitCode::Usage, QStringLiteral("--motor chooses the simulated drive's motor: give it with --simulate"));
+        QString why;
+        request.port.motor = MotorWinding::parse(given.value(QStringLiteral("motor")), &why);
+        if (!request.port.motor)
+            return refuse(request, ExitCode::Usage, QStringLiteral("--motor: %1").arg(why));
+    }
     request.tracePath = given.value(QStringLiteral("trace"));
 
     request.outputPath = given.value(QStringLiteral("output"));
@@ -340,6 +355,13 @@ CliRequest parseCommandLine(const QStringList &arguments)
         }
         if (!request.current)
             return refuse(request, ExitCode::Usage, QStringLiteral("step needs the test current (--current A)"));
+        break;
+    }
+    case CliCommand::Tune: {
+        ExitCode code = ExitCode::Usage;
+        const QString error = TuneCommand::readOptions(given, request, &code);
+        if (!error.isEmpty())
+            return refuse(request, code, error);
         break;
     }
     default:

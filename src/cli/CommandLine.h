@@ -2,11 +2,13 @@
 
 #include "cli/ExitCode.h"
 
+#include "MotorWinding.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
 
-enum class CliCommand { Probe, Read, Write, Eeprom, Reset, Get, Set, Errors, Step, Autotune, Diff, Bundle };
+enum class CliCommand { Probe, Read, Write, Eeprom, Reset, Get, Set, Errors, Step, Autotune, Diff, Tune, Bundle };
 
 // Where the drive is: a device path, an entry COM1-COM12 of the port map the
 // windows use, or the simulated drive built into the program.
@@ -15,6 +17,7 @@ struct PortChoice {
     Kind kind = Kind::None;
     QString device;
     int comNumber = 0;
+    std::optional<MotorWinding> motor;   // the simulated drive's winding (--motor)
 };
 
 // One invocation of tunevo-cli, checked: everything a command needs, or why
@@ -41,8 +44,11 @@ struct CliRequest {
     bool clear = false;                  // errors --clear
     std::optional<float> kp;             // step
     std::optional<float> ki;
-    std::optional<float> current;
+    std::optional<float> current;        // step, tune
     QString csvPath;
+    std::optional<float> overshoot;      // tune
+    int maxTests = 20;
+    bool keep = false;
     bool stats = false;                  // probe --stats
     int reads = 100;                     // probe --stats --reads N
     QString bundlePath;                  // bundle FILE.zip

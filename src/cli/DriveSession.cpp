@@ -59,6 +59,8 @@ QString DriveSession::deviceFor(const PortChoice &choice, QString *why)
             *why = QStringLiteral("the simulated drive did not start: %1").arg(m_simulatedDrive->errorText());
             return QString();
         }
+        if (choice.motor)
+            choice.motor->fit(m_simulatedDrive->model());
         return m_simulatedDrive->portPath();
     case PortChoice::Kind::None:
         break;

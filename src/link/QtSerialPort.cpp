@@ -206,6 +206,16 @@ bool QtSerialPort::writeByte(quint8 byte)
     return true;
 }
 
+void QtSerialPort::resumeReader()
+{
+    // An empty read of an empty buffer takes no byte; it only lets Qt watch
+    // the device again.
+    if (m_port->isOpen() && m_port->bytesAvailable() == 0) {
+        char none;
+        m_port->read(&none, 1);
+    }
+}
+
 void QtSerialPort::onError()
 {
     const auto error = m_port->error();
@@ -215,14 +225,13 @@ void QtSerialPort::onError()
         // A read that finds nothing (a look at the port in the same turn of
         // the event loop took the bytes) is reported with whatever error the
         // thread's last failed call left behind, often "Resource temporarily
-        // unavailable". Only a device that has hung up has vanished. Qt
-        // pauses its reader on such an error until the next read; with
-        // nothing waiting an empty read restarts it now, or a port pulled
-        // while the line is idle would go unnoticed until the next exchange.
+        // unavailable". Only a device that has hung up has vanished. Qt pauses
+        // its reader on that error until the next read; resume it once this
+        // read has unwound, so a device that hangs up while the line is idle
+        // is still noticed.
         if (!deviceGone(*m_port)) {
             m_port->clearError();
-            if (m_port->bytesAvailable() == 0)
-                m_port->readAll();
+            QMetaObject::invokeMethod(this, &QtSerialPort::resumeReader, Qt::QueuedConnection);
             return;
         }
         m_errorText = m_port->errorString();

@@ -27,6 +27,7 @@ public:
 
 private:
     void onError();
+    void resumeReader();
     void pullFromDriver();
     void closeDevice();
 

@@ -2,7 +2,7 @@
 
 #include "errortrace/FaultHistory.h"
 #include "params/ParameterFile.h"
-#include "tuning/StepCaptureLog.h"
+#include "tuning/StepRun.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -24,7 +24,7 @@ struct SupportBundleContent {
     std::optional<ParameterFileContent> parameters;
     QString parametersSource;    // where the parameters came from, in words
     std::optional<FaultHistory> faultHistory;
-    QList<StepCaptureRecord> captures;
+    QList<StepRun> captures;     // the step tests of the run, oldest first
     QStringList linkFigures;     // LinkFiguresText::lines
     QByteArray recentFrames;     // RecentFramesText::format
     QStringList portDetails;     // the port and its adapter, as Com Config shows them

@@ -82,7 +82,8 @@ QCoro::Task<SupportBundleContent> collectSupportBundle(DriveLink &link, SupportB
         content.notes << QStringLiteral("parameters: the parameter window showed none either");
 
     if (sources.captures)
-        content.captures = sources.captures->stepCaptures();
+        for (int i = 0; i < sources.captures->runCount(); ++i)
+            content.captures.append(sources.captures->runAt(i));
     if (content.captures.isEmpty())
         content.notes << QStringLiteral("step responses: none was captured in this run");
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/SupportBundle.h"
+#include "tuning/StepRunLog.h"
 
 #include <QCoroTask>
 
@@ -14,7 +15,7 @@ struct SupportBundleSources {
     QString programVersion;
     // The parameter window's grid, when it shows a set; taken when no drive answers.
     std::function<std::optional<ParameterFileContent>()> gridParameters;
-    const StepCaptureSource *captures = nullptr;
+    const StepRunLog *captures = nullptr; // the step tests of the run
     QByteArray screenshotPng;
     // Why the port is not open, when the caller knows (a refused open, no drive).
     QString connectionProblem;

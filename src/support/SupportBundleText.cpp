@@ -42,14 +42,18 @@ QByteArray SupportBundleText::faultHistory(const FaultHistory &history)
     return lines(text);
 }
 
-QByteArray SupportBundleText::captures(const QList<StepCaptureRecord> &captures)
+QByteArray SupportBundleText::captures(const QList<StepRun> &captures)
 {
-    QStringList text {QStringLiteral("Current step responses captured in this run, oldest first; the samples of each are in capture-N.csv.")};
+    QStringList text {QStringLiteral("Current step tests kept in this run (taken, or opened from a history file), oldest first; "
+                                  "the samples of each are in capture-N.csv.")};
     for (int i = 0; i < captures.size(); ++i) {
-        const StepCaptureRecord &capture = captures[i];
-        const StepMetrics metrics = capture.metrics();
+        const StepRun &capture = captures[i];
+        const StepMetrics &metrics = capture.metrics;
         text << QString();
-        text << QStringLiteral("capture %1, taken %2").arg(i + 1).arg(capture.takenAt.toString(Qt::ISODate));
+        text << QStringLiteral("capture %1, taken %2%3")
+                    .arg(i + 1)
+                    .arg(capture.taken.toString(Qt::ISODate),
+                         capture.source.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(capture.source));
         text << QStringLiteral("  Kp %1, Ki %2, test current %3 A, %4 samples")
                     .arg(number(capture.kp), number(capture.ki), number(capture.testCurrent))
                     .arg(capture.stepResponse.size());
@@ -90,7 +94,7 @@ QList<std::pair<QString, QByteArray>> SupportBundleText::files(const SupportBund
         add(Files::captures, captures(content.captures),
             QStringLiteral("the current step responses of this run with their gains and metrics"));
         for (int i = 0; i < content.captures.size(); ++i) {
-            const StepCaptureRecord &capture = content.captures[i];
+            const StepRun &capture = content.captures[i];
             add(Files::captureCsv(i + 1), captureCsv(capture.stepResponse, capture.testCurrent, capture.kp, capture.ki),
                 QStringLiteral("the samples of capture %1 (comma-separated)").arg(i + 1));
         }

@@ -12,7 +12,7 @@ namespace SupportBundleText {
 // The fault history with each fault by name, the most recent record first.
 QByteArray faultHistory(const FaultHistory &history);
 // The gains, test current and metrics of each capture.
-QByteArray captures(const QList<StepCaptureRecord> &captures);
+QByteArray captures(const QList<StepRun> &captures);
 QByteArray versions(const SupportBundleContent &content);
 QByteArray lines(const QStringList &lines);
 

@@ -6,6 +6,7 @@
 #include "link/StatusText.h"
 #include "params/DriveUnits.h"
 #include "params/Numbers.h"
+#include "tuning/CurrentLoopGains.h"
 #include "tuning/TuningTexts.h"
 #include "tuning/TuningValues.h"
 
@@ -43,6 +44,8 @@ CurrentLoopDrive::CurrentLoopDrive(DriveLink &link, StatusText &status, Messages
 
 QString CurrentLoopDrive::boxText(int box) const
 {
+    if (m_given && box >= 0 && box < int(m_given->size()))
+        return (*m_given)[box];
     if (m_boxes.text)
         return m_boxes.text(box);
     return box >= 0 && box < int(m_ownBoxes.size()) ? m_ownBoxes[box] : QString();
@@ -208,6 +211,34 @@ QCoro::Task<CurrentLoopDrive::StartResult> CurrentLoopDrive::start()
     m_status.setText(LinkTexts::doneStatusWindow);
     m_link.state().linkIdle = true;
     co_return result;
+}
+
+QCoro::Task<CurrentLoopDrive::StartResult> CurrentLoopDrive::start(CurrentLoopGains gains, float testCurrent)
+{
+    m_given = std::array<QString, 3> {Numbers::shortestText(float(gains.kp)), Numbers::shortestText(float(gains.ki)),
+                                      Numbers::shortestText(testCurrent)};
+    StartResult result = co_await start();
+    m_given.reset();
+    co_return result;
+}
+
+QCoro::Task<bool> CurrentLoopDrive::writeGains(CurrentLoopGains gains)
+{
+    const struct {
+        float reg;
+        float value;
+        float TuningValues::*kept;
+        int box;
+    } writes[] = {{kpRegister, float(gains.kp), &TuningValues::currentKp, kpBox},
+                  {kiRegister, float(gains.ki), &TuningValues::currentKi, kiBox}};
+    for (const auto &write : writes) {
+        m_values.*write.kept = write.value;
+        show(write.box, write.value);
+        const TransactionSpec request = windowSpec(6, write.reg, write.value, true);
+        if (!co_await exchange(request))
+            co_return false;
+    }
+    co_return true;
 }
 
 QCoro::Task<> CurrentLoopDrive::autoTune()

@@ -5,10 +5,12 @@
 #include <QVector>
 #include <array>
 #include <functional>
+#include <optional>
 
 class DriveLink;
 class Messages;
 class StatusText;
+struct CurrentLoopGains;
 struct TransactionSpec;
 struct TuningValues;
 
@@ -51,6 +53,7 @@ public:
     // window is closing).
     void setStopCheck(std::function<bool()> stop) { m_stop = std::move(stop); }
 
+    const TuningValues &values() const { return m_values; }
     QString boxText(int box) const;
     void setBoxText(int box, const QString &text);
 
@@ -67,6 +70,11 @@ public:
     QCoro::Task<bool> enter(int box);
     // Writes Kp, Ki and the test current, runs the step and reads the capture.
     QCoro::Task<StartResult> start();
+    // The same on given values instead of the boxes' texts (the boxes show them).
+    QCoro::Task<StartResult> start(CurrentLoopGains gains, float testCurrent);
+    // Writes Kp and then Ki with the exchanges of an Enter in their boxes, as
+    // given (a Ki of 0 stays 0), and shows them.
+    QCoro::Task<bool> writeGains(CurrentLoopGains gains);
     // Lets the drive choose its gains and reads them back into the boxes.
     QCoro::Task<> autoTune();
     // Register 2 <- 0: the drive leaves test mode.
@@ -85,4 +93,6 @@ private:
     Boxes m_boxes;
     std::function<bool()> m_stop;
     std::array<QString, 3> m_ownBoxes;
+    // The texts a Start on given values takes instead of the boxes'.
+    std::optional<std::array<QString, 3>> m_given;
 };

@@ -90,16 +90,26 @@ void CurrentLoopWindow::declareActions()
     // A gain entered while Start or another entry runs is written after it,
     // so the box never keeps a value the drive does not hold; during Auto the
     // boxes are read-only (Auto shows the drive's own gains and closes).
-    const std::map<Gate::Action, Gate::Meanwhile> afterOthers {
-        {Start, Gate::Meanwhile::Queue}, {EnterKp, Gate::Meanwhile::Queue}, {EnterKi, Gate::Meanwhile::Queue}};
+    const std::map<Gate::Action, Gate::Meanwhile> afterOthers {{Start, Gate::Meanwhile::Queue},
+                                                              {EnterKp, Gate::Meanwhile::Queue},
+                                                              {EnterKi, Gate::Meanwhile::Queue},
+                                                              {WriteGains, Gate::Meanwhile::Queue}};
     m_gate->declare(EnterKp, rule("Enter Kp", Gate::CloseWhile::Defer, afterOthers));
     m_gate->declare(EnterKi, rule("Enter Ki", Gate::CloseWhile::Defer, afterOthers));
     // A close ends a step test after its running exchange; a gain being
     // written goes first.
     m_gate->declare(Start, rule("Start", Gate::CloseWhile::Cancel,
-                                {{EnterKp, Gate::Meanwhile::Queue}, {EnterKi, Gate::Meanwhile::Queue}}));
+                                {{EnterKp, Gate::Meanwhile::Queue},
+                                 {EnterKi, Gate::Meanwhile::Queue},
+                                 {WriteGains, Gate::Meanwhile::Queue}}));
     // Gains the drive chooses must not be overwritten meanwhile.
     m_gate->declare(Auto, rule("Auto", Gate::CloseWhile::Defer, {}));
+    // The gain search runs step tests of its own: nothing else meanwhile; a
+    // close ends it after the running exchange, once the starting gains are back.
+    m_gate->declare(Search, rule("Search", Gate::CloseWhile::Cancel, {}));
+    // Gains written back (from the step history, or the search's Restore) go
+    // only when nothing else runs.
+    m_gate->declare(WriteGains, rule("Write gains", Gate::CloseWhile::Defer, {}));
     m_gate->bind(m_start, Start);
     m_gate->bind(m_auto, Auto);
     connect(m_gate, &ActivityGate::ended, this, [this] { emit operationFinished(); });
@@ -331,6 +341,8 @@ QCoro::Task<> CurrentLoopWindow::runStart(ActivityGate::Guard guard)
     case CurrentLoopDrive::Outcome::Done:
         showCapture(result.capture);
         m_dataSource->start();
+        emit captureTaken(StepRun::of(result.capture.stepResponse, m_values.currentKp, m_values.currentKi,
+                                      m_values.testCurrent, QStringLiteral("Start")));
         break;
     case CurrentLoopDrive::Outcome::Failed:
         fail();
@@ -357,11 +369,43 @@ QCoro::Task<> CurrentLoopWindow::autoTune()
     ChildWindowFrame::closeHost(this);
 }
 
+std::optional<ActivityGate::Guard> CurrentLoopWindow::beginJob(Action action)
+{
+    std::optional<ActivityGate::Guard> guard = m_gate->tryBegin(action);
+    if (!guard)
+        return std::nullopt;
+    m_status.setText(LinkTexts::busyStatus);
+    m_link.state().linkIdle = false;
+    if (action == Search) {
+        for (QLineEdit *box : m_boxes)
+            box->setReadOnly(true);
+    }
+    return guard;
+}
+
+void CurrentLoopWindow::endJob(ActivityGate::Guard &guard, bool failed)
+{
+    for (QLineEdit *box : m_boxes)
+        box->setReadOnly(false);
+    if (failed) {
+        fail();
+    } else {
+        m_status.setText(LinkTexts::doneStatusWindow);
+        m_link.state().linkIdle = true;
+    }
+    guard.end();
+}
+
+void CurrentLoopWindow::showJobCapture(const CurrentLoopDrive::Capture &capture)
+{
+    showCapture(capture);
+    m_dataSource->start();
+}
+
 void CurrentLoopWindow::showCapture(const CurrentLoopDrive::Capture &capture)
 {
     m_plot->setCapture(capture.stepResponse, capture.plotSpan);
     showMetrics();
-    emit captureTaken(capture.stepResponse, m_values.testCurrent, m_values.currentKp, m_values.currentKi);
     if (m_export) {
         m_export->setCapture(capture.stepResponse, m_values.testCurrent, m_values.currentKp, m_values.currentKi);
         m_exportCsv->setEnabled(true);

@@ -2,6 +2,7 @@
 
 #include "shell/ActivityGate.h"
 #include "tuning/CurrentLoopDrive.h"
+#include "tuning/StepRun.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -48,18 +49,32 @@ public:
     ActivityGate *gate() const { return m_gate; }
 
     // The window's actions, as its gate knows them.
-    enum Action { Load, EnterKp, EnterKi, Start, Auto };
+    // Search and WriteGains are the tuning workbench's: the gain search, and
+    // gains written back from the step history or by the search's Restore.
+    enum Action { Load, EnterKp, EnterKi, Start, Auto, Search, WriteGains };
 
     // The window's commands, as its buttons run them; each completes when the
     // command has ended.
     QCoro::Task<> start();
     QCoro::Task<> autoTune();
 
+    // A job of the workbench (Search or WriteGains) runs as an operation of
+    // the window, through its gate: none when the gate refuses it now. While
+    // it runs the status panel shows the link busy; a search also keeps the
+    // gain boxes read-only. endJob(failed) ends it; after an exchange gave up
+    // the window stays disabled as after a failed Start.
+    std::optional<ActivityGate::Guard> beginJob(Action action);
+    void endJob(ActivityGate::Guard &guard, bool failed);
+    // The drive side on the window's boxes and values.
+    CurrentLoopDrive makeDrive();
+    // A capture taken by a job, shown as a Start shows its own.
+    void showJobCapture(const CurrentLoopDrive::Capture &capture);
+
 signals:
     // A command, load or close of the window has ended.
     void operationFinished();
-    // A step response was captured with these gains and test current.
-    void captureTaken(const QVector<float> &stepResponse, float testCurrent, float kp, float ki);
+    // A Start took a capture: the run with its gains, test current and figures.
+    void captureTaken(const StepRun &run);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -68,7 +83,6 @@ protected:
 private:
     void buildControls();
     void declareActions();
-    CurrentLoopDrive makeDrive();
     void fail();
     void showCapture(const CurrentLoopDrive::Capture &capture);
     void showMetrics();

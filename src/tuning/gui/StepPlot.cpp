@@ -1,7 +1,12 @@
 #include "tuning/gui/StepPlot.h"
 
+#include "tuning/StepMetrics.h"
+
+#include <QImage>
+#include <cmath>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPolygonF>
 
 const QColor StepPlot::backgroundFill {236, 233, 216};
 const QColor StepPlot::verticalGrid {128, 128, 128};
@@ -12,6 +17,8 @@ const QColor StepPlot::previousCurveColor {28, 249, 105, 70};
 const QColor StepPlot::zoomRectangleColor {23, 32, 3};
 const QColor StepPlot::zeroLineColor {39, 20, 100};
 const QColor StepPlot::referenceLineColor {243, 81, 33};
+const QColor StepPlot::settlingBandColor {39, 20, 100, 40};
+const QColor StepPlot::cursorColor {70, 70, 70};
 
 namespace {
 PlotView::Button buttonOf(Qt::MouseButton button)
@@ -61,6 +68,23 @@ void StepPlot::setCapture(const QVector<float> &stepResponse, float plotSpan)
     m_scale = {double(full.viewLeft), double(full.viewTop), double(full.viewWidth), double(full.viewHeight)};
 }
 
+void StepPlot::setOverlays(QList<Overlay> overlays)
+{
+    m_overlays = std::move(overlays);
+    m_legend = legendOf(m_overlays);
+}
+
+void StepPlot::setSettlingBand(std::optional<float> level)
+{
+    m_bandLevel = level;
+}
+
+void StepPlot::setCursors(std::optional<double> a, std::optional<double> b)
+{
+    m_cursorA = a;
+    m_cursorB = b;
+}
+
 void StepPlot::tick()
 {
     if (!isVisible())
@@ -72,6 +96,11 @@ void StepPlot::tick()
     drawing.view = view;
     drawing.response = m_stepResponse;
     drawing.previous = m_previousResponse;
+    drawing.overlays = m_overlays;
+    drawing.legend = m_legend;
+    drawing.bandLevel = m_bandLevel;
+    drawing.cursorA = m_cursorA;
+    drawing.cursorB = m_cursorB;
     drawing.testCurrent = m_testCurrent ? m_testCurrent() : 0.0f;
     drawing.dragging = m_views.dragging();
     drawing.pressCorner = {m_views.pressX(), m_views.pressY()};
@@ -147,6 +176,27 @@ void StepPlot::paintDrawing(QPainter &painter, const Drawing &drawing) const
         for (int i = qMax(first, 0); i <= last && i + 1 <= lastSample; ++i)
             painter.drawLine(QPointF(i, samples[i]), QPointF(i + 1, samples[i + 1]));
     };
+    if (drawing.bandLevel) {
+        // In whole pixels, across the plot: a plain fill instead of a transformed one.
+        const double band = double(StepMetrics::settlingBand) * std::abs(*drawing.bandLevel);
+        const double upper = transform.map(QPointF(0, *drawing.bandLevel + band)).y();
+        const double lower = transform.map(QPointF(0, *drawing.bandLevel - band)).y();
+        const int top = int(std::floor(std::min(upper, lower)));
+        const int bottom = int(std::ceil(std::max(upper, lower)));
+        painter.save();
+        painter.resetTransform();
+        painter.fillRect(QRect(0, top, width(), std::max(1, bottom - top)).intersected(rect()), settlingBandColor);
+        painter.restore();
+    }
+    // The same samples of every curve as of the capture: those in view, none beyond the last.
+    for (const Overlay &overlay : drawing.overlays) {
+        QPolygonF line;
+        const int lastSample = int(overlay.samples.size()) - 1;
+        for (int i = qMax(first, 0); i <= last + 1 && i <= lastSample; ++i)
+            line << QPointF(i, overlay.samples[i]);
+        painter.setPen(cosmeticPen(overlay.color, 1, overlay.dashed ? Qt::DashLine : Qt::SolidLine));
+        painter.drawPolyline(line);
+    }
     drawCurve(drawing.previous, cosmeticPen(previousCurveColor, 1));
     drawCurve(drawing.response, cosmeticPen(curveColor, drawing.curveWidth));
 
@@ -162,6 +212,57 @@ void StepPlot::paintDrawing(QPainter &painter, const Drawing &drawing) const
     painter.setPen(cosmeticPen(referenceLineColor, 1));
     painter.drawLine(QPointF(left, drawing.testCurrent), QPointF(right, drawing.testCurrent));
     painter.restore();
+    paintCursors(painter, drawing);
+    // At the top right, drawn once for each set of curves.
+    if (!drawing.legend.isNull())
+        painter.drawImage(QPointF(plotWidth - drawing.legend.deviceIndependentSize().width() - 4, 4), drawing.legend);
+}
+
+void StepPlot::paintCursors(QPainter &painter, const Drawing &drawing) const
+{
+    const Scale &s = drawing.scale;
+    const auto paint = [&](const std::optional<double> &sample, const QString &name) {
+        if (!sample)
+            return;
+        const double x = (*sample - s.left) * width() / s.width;
+        if (x < 0 || x > width())
+            return;
+        painter.setPen(cosmeticPen(cursorColor, 1, Qt::DashDotLine));
+        painter.drawLine(QPointF(x, 0), QPointF(x, height()));
+        painter.drawText(QPointF(x + 3, height() - 5), name);
+    };
+    paint(drawing.cursorA, QStringLiteral("A"));
+    paint(drawing.cursorB, QStringLiteral("B"));
+}
+
+QImage StepPlot::legendOf(const QList<Overlay> &overlays) const
+{
+    if (overlays.isEmpty())
+        return {};
+    QFont font = this->font();
+    font.setPointSizeF(7);
+    const QFontMetrics metrics(font);
+    const int row = metrics.height();
+    const int rows = std::min(int(overlays.size()), (plotHeight - 8) / row);
+    int textWidth = 0;
+    for (int i = 0; i < rows; ++i)
+        textWidth = std::max(textWidth, metrics.horizontalAdvance(overlays[i].label));
+    const int swatch = 16;
+    const qreal ratio = devicePixelRatioF();
+    QImage legend(QSize(textWidth + swatch + 10, rows * row + 4) * ratio, QImage::Format_ARGB32_Premultiplied);
+    legend.setDevicePixelRatio(ratio);
+    legend.fill(QColor(255, 255, 255, 200));
+    QPainter painter(&legend);
+    painter.setFont(font);
+    for (int i = 0; i < rows; ++i) {
+        const Overlay &overlay = overlays[i];
+        const int y = 2 + i * row;
+        painter.setPen(cosmeticPen(overlay.color, 2, overlay.dashed ? Qt::DashLine : Qt::SolidLine));
+        painter.drawLine(3, y + row / 2, 3 + swatch - 4, y + row / 2);
+        painter.setPen(Qt::black);
+        painter.drawText(QRect(swatch + 3, y, textWidth + 4, row), Qt::AlignLeft | Qt::AlignVCenter, overlay.label);
+    }
+    return legend;
 }
 
 void StepPlot::mousePressEvent(QMouseEvent *event)

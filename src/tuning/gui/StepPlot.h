@@ -3,7 +3,10 @@
 #include "tuning/PlotView.h"
 
 #include <QColor>
+#include <QImage>
+#include <QList>
 #include <QPointF>
+#include <QString>
 #include <QVector>
 #include <QWidget>
 #include <functional>
@@ -33,6 +36,16 @@ public:
     static const QColor zoomRectangleColor;
     static const QColor zeroLineColor;
     static const QColor referenceLineColor;
+    static const QColor settlingBandColor;
+    static const QColor cursorColor;
+
+    // A further curve drawn under the capture, with its entry in the legend.
+    struct Overlay {
+        QVector<float> samples;
+        QColor color;
+        bool dashed = false;
+        QString label;
+    };
 
     explicit StepPlot(QWidget *parent = nullptr);
 
@@ -42,6 +55,17 @@ public:
     // A new capture: view 0 becomes the full view and the coordinate system
     // follows at once; the drawing changes at the next tick.
     void setCapture(const QVector<float> &stepResponse, float plotSpan);
+
+    // Drawn from the next tick on, in the view in use like the capture:
+    // further curves (runs kept in the history), the +-2 % band around a
+    // level, and the cursors A and B at samples.
+    void setOverlays(QList<Overlay> overlays);
+    void setSettlingBand(std::optional<float> level);
+    void setCursors(std::optional<double> a, std::optional<double> b);
+    const QList<Overlay> &overlays() const { return m_overlays; }
+    std::optional<float> settlingBandLevel() const { return m_bandLevel; }
+    std::optional<double> cursorA() const { return m_cursorA; }
+    std::optional<double> cursorB() const { return m_cursorB; }
 
     // One redraw: clears the drawing and draws the view in use.
     void tick();
@@ -78,6 +102,11 @@ private:
         PlotView::View view;
         QVector<float> response;
         QVector<float> previous;
+        QList<Overlay> overlays;
+        QImage legend;
+        std::optional<float> bandLevel;
+        std::optional<double> cursorA;
+        std::optional<double> cursorB;
         float testCurrent = 0;
         bool dragging = false;
         QPointF pressCorner;
@@ -87,11 +116,18 @@ private:
 
     void paintBackground(QPainter &painter) const;
     void paintDrawing(QPainter &painter, const Drawing &drawing) const;
+    void paintCursors(QPainter &painter, const Drawing &drawing) const;
+    QImage legendOf(const QList<Overlay> &overlays) const;
     bool mouseAllowed() const { return !m_mouseAllowed || m_mouseAllowed(); }
 
     PlotView m_views;
     QVector<float> m_stepResponse;
     QVector<float> m_previousResponse;
+    QList<Overlay> m_overlays;
+    QImage m_legend;
+    std::optional<float> m_bandLevel;
+    std::optional<double> m_cursorA;
+    std::optional<double> m_cursorB;
     // Until the first capture the plot measures in twips, top-left origin.
     Scale m_scale {0, 0, 6555, 3090};
     std::function<bool()> m_mouseAllowed;

@@ -7,10 +7,12 @@
 #include "support/SupportBundleWriter.h"
 #include "support/gui/BundleSummaryWindow.h"
 #include "support/gui/SupportBundleCommands.h"
+#include "tuning/StepHistory.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -63,7 +65,7 @@ ParameterFileContent parametersIn(const QByteArray &ktp)
 // the simulated drive in virtual time.
 struct BundleRig : MainWindowRig {
     FakeFileDialogs dialogs;
-    StepCaptureLog captures;
+    StepHistory captures;
     SupportBundleCommands *commands = nullptr;
     QTemporaryDir dir;
 
@@ -107,7 +109,7 @@ private slots:
         model.setRam(31, 1536); // 1.5 A
         QVector<float> response(200, 1.0f);
         response[0] = 0;
-        rig.captures.add({QDateTime::currentDateTime(), 1.0f, 900, 150, response});
+        rig.captures.add(StepRun::of(response, 900, 150, 1.0f, QStringLiteral("Start")));
         rig.showAndOpenPort();
         rig.port->requests.clear();
 
@@ -139,6 +141,7 @@ private slots:
 
         const QString captures = QString::fromUtf8(files.value(QStringLiteral("captures.txt")));
         QVERIFY2(captures.contains(QStringLiteral("  Kp 900, Ki 150, test current 1 A, 200 samples\n")), qPrintable(captures));
+        QVERIFY(QRegularExpression(QStringLiteral("\ncapture 1, taken [0-9T:-]+Z \\(Start\\)\n")).match(captures).hasMatch());
         QVERIFY(captures.contains(QStringLiteral("  overshoot: 0 %\n")));
         QVERIFY(files.value(QStringLiteral("capture-1.csv")).startsWith("sample,time index,current (A),test current (A),Kp,Ki\r\n1,0,0,1,900,150\r\n"));
 

@@ -21,6 +21,10 @@ private slots:
                                                   << QByteArray("1 to 12");
         QTest::newRow("unknown option") << QStringList{"--bogus"} << true << 2 << QByteArray() << QByteArray("bogus");
         QTest::newRow("no display") << QStringList{"--simulate"} << false << 1 << QByteArray() << QByteArray("xvfb-run");
+        QTest::newRow("motor of a real drive") << QStringList{"--motor", "0.5,1"} << true << 2 << QByteArray()
+                                               << QByteArray("give it with --simulate");
+        QTest::newRow("motor out of range") << QStringList{"--simulate", "--motor", "0.5,0"} << true << 2 << QByteArray()
+                                            << QByteArray("inductance 0 mH is outside");
     }
     void commandLine()
     {

@@ -1,4 +1,5 @@
 #include "LineRecord.h"
+#include "MotorWinding.h"
 #include "SimulatedDrive.h"
 #include "cli/CliRunner.h"
 #include "cli/Console.h"
@@ -11,6 +12,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -478,6 +480,35 @@ private slots:
         QCOMPARE(again.exitCode, 0);
         QVERIFY2(again.out.startsWith("Kp 800, Ki 150, test current 1 A\n"), again.out.constData());
         QCOMPARE(model.ram(4), quint16(1024));
+    }
+
+    // tune prints a line per candidate and the chosen gains last; the
+    // starting gains go back unless --keep.
+    void tuneChoosesGainsAndRestoresUnlessKept()
+    {
+        DriveModel &model = m_drive->model();
+        MotorWinding {0.5, 0.001}.fit(model);
+        const QRegularExpression candidate(QStringLiteral(
+            "^Kp \\d+, Ki \\d+: rise ([0-9.]+ samples|not measured), overshoot ([0-9.]+ %|not measured), "
+            "settling (\\d+ samples|not settled), error -?[0-9.]+ A$"));
+        const CliRun tune = cli({QStringLiteral("tune"), QStringLiteral("--max-tests"), QStringLiteral("6")});
+        QCOMPARE(tune.exitCode, 0);
+        QList<QByteArray> lines = tune.out.trimmed().split('\n');
+        QVERIFY(lines.size() >= 2 && lines.size() <= 6 + 1);
+        const QByteArray chosen = lines.takeLast();
+        for (const QByteArray &line : lines)
+            QVERIFY2(candidate.match(QString::fromUtf8(line)).hasMatch(), line.constData());
+        QVERIFY2(chosen.startsWith("chosen: Kp "), chosen.constData());
+        QCOMPARE(model.ram(0), quint16(1000));
+        QCOMPARE(model.ram(1), quint16(200));
+        QCOMPARE(model.ram(2), quint16(0)); // test mode left at the end
+        QVERIFY(tune.err.contains("the starting gains (Kp 1000, Ki 200) are back"));
+
+        const CliRun kept = cli({QStringLiteral("tune"), QStringLiteral("--max-tests"), QStringLiteral("6"), QStringLiteral("--keep")});
+        QCOMPARE(kept.exitCode, 0);
+        const QByteArray keptChosen = kept.out.trimmed().split('\n').last();
+        QCOMPARE(keptChosen, QStringLiteral("chosen: Kp %1, Ki %2").arg(model.ram(0)).arg(model.ram(1)).toUtf8());
+        QCOMPARE(model.eeprom(0), quint16(1000));
     }
 
     void autotuneReportsTheDrivesGains()

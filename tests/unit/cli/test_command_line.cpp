@@ -77,6 +77,17 @@ private slots:
         QTest::newRow("step kp 0") << QStringList{sim, "step", "--kp", "0", "--current", "1"} << Refuse << 6 << "step" << "1 to 65535";
         QTest::newRow("step ki 70000") << QStringList{sim, "step", "--ki", "70000", "--current", "1"} << Refuse << 6 << "step" << "0 to 65535";
         QTest::newRow("step kp text") << QStringList{sim, "step", "--kp", "fast", "--current", "1"} << Refuse << 2 << "step" << "fast";
+
+        QTest::newRow("tune") << QStringList{sim, "tune"} << Run << 0 << "tune" << "";
+        QTest::newRow("tune overshoot 0") << QStringList{sim, "tune", "--overshoot", "0"} << Refuse << 6 << "tune" << "above 0 to 100 %";
+        QTest::newRow("tune overshoot text") << QStringList{sim, "tune", "--overshoot", "low"} << Refuse << 2 << "tune" << "low";
+        QTest::newRow("tune current 0") << QStringList{sim, "tune", "--current", "0"} << Refuse << 6 << "tune" << "above 0 to 5 A";
+        QTest::newRow("tune no tests") << QStringList{sim, "tune", "--max-tests", "0"} << Refuse << 6 << "tune" << "1 to 100";
+        QTest::newRow("tune tests not whole") << QStringList{sim, "tune", "--max-tests", "2.5"} << Refuse << 2 << "tune" << "whole number";
+        QTest::newRow("keep is tune's") << QStringList{sim, "step", "--current", "1", "--keep"} << Refuse << 2 << "step" << "--keep is not an option of step";
+        QTest::newRow("motor of a real drive") << QStringList{"--port", "/dev/ttyS0", "--motor", "1,1", "probe"} << Refuse << 2 << "probe" << "with --simulate";
+        QTest::newRow("motor without inductance") << QStringList{sim, "--motor", "1", "probe"} << Refuse << 2 << "probe" << "R_OHM,L_MH";
+        QTest::newRow("motor beyond the register") << QStringList{sim, "--motor", "100,1", "probe"} << Refuse << 2 << "probe" << "outside 0.05 to 60 ohm";
     }
     void actionsAndExitCodes()
     {
@@ -145,6 +156,20 @@ private slots:
         QCOMPARE(step.kp, std::optional<float>(2000.0f));
         QVERIFY(!step.ki);
         QCOMPARE(step.csvPath, QStringLiteral("s.csv"));
+
+        const CliRequest tune = parseCommandLine({"--simulate", "--motor", "0.5,1", "tune", "--overshoot", "2.5", "--current",
+                                                  "0.5", "--max-tests", "12", "--keep"});
+        QCOMPARE(tune.action, Run);
+        QCOMPARE(tune.overshoot, std::optional<float>(2.5f));
+        QCOMPARE(tune.current, std::optional<float>(0.5f));
+        QCOMPARE(tune.maxTests, 12);
+        QVERIFY(tune.keep);
+        QVERIFY(tune.port.motor);
+        QCOMPARE(tune.port.motor->resistanceOhm, 0.5);
+        QCOMPARE(tune.port.motor->inductanceH, 0.001);
+        const CliRequest defaults = parseCommandLine({"--simulate", "tune"});
+        QVERIFY(!defaults.overshoot && !defaults.current && !defaults.keep);
+        QCOMPARE(defaults.maxTests, 20);
     }
 };
 

@@ -1,5 +1,6 @@
 #include "CurrentLoopModel.h"
 #include "DriveModel.h"
+#include "MotorWinding.h"
 #include "tuning/StepMetrics.h"
 
 #include <QTest>
@@ -122,6 +123,33 @@ private slots:
             negative = negative || sample < 0;
         }
         QVERIFY(negative); // noise around zero comes out as two's complement
+    }
+
+    // The simulator's motor: a winding with more inductance rises more slowly
+    // under the same gains, and the drive's resistance parameter matches it.
+    void motorWinding()
+    {
+        DriveModel drive;
+        QString error;
+        const auto motor = MotorWinding::parse(QStringLiteral("8,10"), &error);
+        QVERIFY2(motor, qPrintable(error));
+        const QVector<float> factory = amperes(drive.currentLoop().stepResponse(1000, 200, 1.0, 2.0));
+        motor->fit(drive);
+        QCOMPARE(drive.ram(74), quint16(8192));
+        QCOMPARE(drive.eeprom(74), quint16(8192));
+        QCOMPARE(drive.currentLoop().inductanceH, 0.010);
+        drive.writeRegister(4, 1024);
+        drive.writeRegister(2, 1);
+        QVector<float> fitted;
+        for (int reg = 5; reg <= 204; ++reg)
+            fitted << qint16(drive.ram(reg)) / 1024.0f;
+        QVERIFY(*StepMetrics::of(fitted, 1.0f).riseSamples > 2 * *StepMetrics::of(factory, 1.0f).riseSamples);
+
+        for (const char *bad : {"8", "8,10,1", "a,b", "0,1", "61,1", "1,0", "1,1001", ""}) {
+            error.clear();
+            QVERIFY2(!MotorWinding::parse(QLatin1String(bad), &error), bad);
+            QVERIFY(!error.isEmpty());
+        }
     }
 };
 

@@ -1,0 +1,253 @@
+#include "tuning/GainSearch.h"
+
+#include "tuning/StepTester.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+constexpr double minimumRaise = 2.0;
+// The raise factor reaches the top of the range in this many steps at most.
+constexpr double raiseSteps = 4.0;
+// Bisection ends when the good and bad values lie closer than this.
+constexpr double bisectionRatio = 1.06;
+// A rise that improves by less than this stops the raising of Kp.
+constexpr float stalledRise = 0.97f;
+// The compass search's first and last factor.
+constexpr double polishStart = 2.0;
+constexpr double polishEnd = 1.1;
+constexpr int kiFloor = GainSearch::kiMax / 100; // where Ki starts from when it was 0
+} // namespace
+
+GainSearch::GainSearch(TuneTarget target, int maxTests)
+    : m_target(target)
+    , m_maxTests(maxTests)
+{
+}
+
+CurrentLoopGains GainSearch::withinRanges(CurrentLoopGains gains)
+{
+    return {std::clamp(gains.kp, kpMin, kpMax), std::clamp(gains.ki, 0, kiMax)};
+}
+
+CurrentLoopGains GainSearch::along(Axis axis, int value, int other)
+{
+    return withinRanges(axis == Axis::Kp ? CurrentLoopGains {value, other} : CurrentLoopGains {other, value});
+}
+
+const GainSearch::Candidate *GainSearch::measured(CurrentLoopGains gains) const
+{
+    for (const Candidate &candidate : m_candidates) {
+        if (candidate.gains == gains)
+            return &candidate;
+    }
+    return nullptr;
+}
+
+bool GainSearch::better(const TuneTarget::Judgement &a, const TuneTarget::Judgement &b)
+{
+    if (a.meetsTarget != b.meetsTarget)
+        return a.meetsTarget;
+    if (!a.withinOvershoot || !b.withinOvershoot)
+        return a.withinOvershoot && !b.withinOvershoot;
+    // Short of the target, the one nearer to it; at the target, the faster one.
+    if (!a.meetsTarget)
+        return std::abs(*a.metrics.steadyStateError) < std::abs(*b.metrics.steadyStateError);
+    return *a.metrics.riseSamples < *b.metrics.riseSamples;
+}
+
+std::optional<int> GainSearch::bestSoFar() const
+{
+    std::optional<int> best;
+    for (int i = 0; i < m_candidates.size(); ++i) {
+        const TuneTarget::Judgement &j = m_candidates[i].judgement;
+        if (j.withinOvershoot && (!best || better(j, m_candidates[*best].judgement)))
+            best = i;
+    }
+    return best;
+}
+
+std::optional<int> GainSearch::best() const
+{
+    std::optional<int> best;
+    for (int i = 0; i < m_candidates.size(); ++i) {
+        const TuneTarget::Judgement &j = m_candidates[i].judgement;
+        if (j.meetsTarget && (!best || *j.metrics.riseSamples < *m_candidates[*best].judgement.metrics.riseSamples))
+            best = i;
+    }
+    return best;
+}
+
+QCoro::Task<std::optional<TuneTarget::Judgement>> GainSearch::test(CurrentLoopGains gains)
+{
+    gains = withinRanges(gains);
+    if (const Candidate *known = measured(gains))
+        co_return known->judgement;
+    if (over())
+        co_return std::nullopt;
+    if (m_candidates.size() >= m_maxTests) {
+        m_end = End::TestsSpent;
+        co_return std::nullopt;
+    }
+    const std::optional<QVector<float>> response = co_await m_tester->run(gains);
+    if (!response) {
+        m_end = End::Interrupted;
+        co_return std::nullopt;
+    }
+    Candidate candidate {gains, *response, m_target.judge(*response)};
+    m_candidates.append(candidate);
+    if (m_observer)
+        m_observer(candidate);
+    co_return candidate.judgement;
+}
+
+QCoro::Task<std::optional<int>> GainSearch::climb(Axis axis, int start, int other, bool untilRiseStalls)
+{
+    const int lowest = axis == Axis::Kp ? kpMin : 0;
+    const int highest = axis == Axis::Kp ? kpMax : kiMax;
+    int value = std::clamp(start, lowest, highest);
+    std::optional<TuneTarget::Judgement> at = co_await test(along(axis, value, other));
+    if (!at)
+        co_return std::nullopt;
+    // Back down from a value beyond the target; at once and further from one
+    // that rings. When a lower Kp makes it worse, Kp is not the cause.
+    while (!at->withinOvershoot && !at->weak) {
+        if (value <= lowest)
+            co_return std::nullopt;
+        value = std::max(lowest, at->rings ? value / 3 : value / 2);
+        const TuneTarget::Judgement before = *at;
+        at = co_await test(along(axis, value, other));
+        if (!at || (axis == Axis::Kp && !at->withinOvershoot && at->steeringOvershoot() >= before.steeringOvershoot()))
+            co_return std::nullopt;
+    }
+
+    int good = value;
+    TuneTarget::Judgement goodAt = *at;
+    std::optional<int> bad;
+    const double raise = std::max(minimumRaise, std::pow(double(highest) / std::max(good, 1), 1.0 / raiseSteps));
+    while (good < highest) {
+        const int next = std::min(highest, std::max(good + 1, int(std::lround(good * raise))));
+        const std::optional<TuneTarget::Judgement> n = co_await test(along(axis, next, other));
+        if (!n)
+            break;
+        if (n->weak) {
+            good = next;
+            goodAt = *n;
+            continue;
+        }
+        if (!n->withinOvershoot) {
+            bad = next;
+            break;
+        }
+        if (untilRiseStalls && !goodAt.weak && *n->metrics.riseSamples > stalledRise * *goodAt.metrics.riseSamples) {
+            if (*n->metrics.riseSamples < *goodAt.metrics.riseSamples)
+                good = next;
+            co_return good;
+        }
+        good = next;
+        goodAt = *n;
+    }
+    if (goodAt.weak)
+        co_return std::nullopt;
+    while (bad && *bad - good > 1 && double(*bad) / good > bisectionRatio) {
+        const int middle = int(std::lround(std::sqrt(double(good) * *bad)));
+        const std::optional<TuneTarget::Judgement> m = co_await test(along(axis, middle, other));
+        if (!m)
+            break;
+        if (m->withinOvershoot)
+            good = middle;
+        else
+            bad = middle;
+    }
+    co_return good;
+}
+
+// With Ki as high as the overshoot allows, the end of the window may still lie
+// above the step (the integral carries it past and returns slowly): Ki comes
+// down, bisected on the sign of that error.
+QCoro::Task<> GainSearch::settleIntegral(int kp, int ki)
+{
+    const float allowed = TuneTarget::errorFraction * m_target.testCurrent;
+    const auto above = [&](const TuneTarget::Judgement &j) { return *j.metrics.steadyStateError < -allowed; };
+    std::optional<TuneTarget::Judgement> at = co_await test({kp, ki});
+    if (!at || !at->withinOvershoot || !above(*at))
+        co_return;
+    int high = ki; // above the step
+    int low = ki;
+    do {
+        if (low == 0)
+            co_return;
+        low /= 2;
+        at = co_await test({kp, low});
+        if (!at)
+            co_return;
+    } while (at->withinOvershoot && above(*at));
+    while (high - low > 1 && double(high) / std::max(low, 1) > bisectionRatio) {
+        const int middle = int(std::lround(std::sqrt(double(std::max(low, 1)) * high)));
+        at = co_await test({kp, middle});
+        if (!at)
+            break;
+        if (at->withinOvershoot && above(*at))
+            high = middle;
+        else
+            low = middle;
+    }
+}
+
+// A compass search around the best candidate so far: both gains multiplied by
+// a factor (the same shape, faster), then each gain multiplied and divided by
+// it, moving to the first candidate that is better; when none is, the factor
+// shrinks, until it is small or the tests run out.
+QCoro::Task<> GainSearch::polish()
+{
+    double factor = polishStart;
+    while (!over() && factor >= polishEnd) {
+        const std::optional<int> from = bestSoFar();
+        if (!from)
+            co_return;
+        const CurrentLoopGains at = m_candidates.at(*from).gains;
+        const TuneTarget::Judgement current = m_candidates.at(*from).judgement;
+        bool moved = false;
+        const int kiBase = std::max(at.ki, kiFloor);
+        for (const CurrentLoopGains next : {CurrentLoopGains {int(std::lround(at.kp * factor)), int(std::lround(kiBase * factor))},
+                                            CurrentLoopGains {int(std::lround(at.kp / factor)), at.ki},
+                                            CurrentLoopGains {int(std::lround(at.kp * factor)), at.ki},
+                                            CurrentLoopGains {at.kp, int(std::lround(kiBase * factor))},
+                                            CurrentLoopGains {at.kp, int(std::lround(at.ki / factor))}}) {
+            if (withinRanges(next) == at)
+                continue;
+            const std::optional<TuneTarget::Judgement> n = co_await test(next);
+            if (!n)
+                co_return;
+            if (n->withinOvershoot && better(*n, current)) {
+                moved = true;
+                break;
+            }
+        }
+        if (!moved)
+            factor = std::sqrt(factor);
+    }
+}
+
+QCoro::Task<GainSearch::End> GainSearch::run(StepTester &tester, CurrentLoopGains starting)
+{
+    m_tester = &tester;
+    m_candidates.clear();
+    m_end.reset();
+    starting = withinRanges(starting);
+
+    // Kp first at the starting Ki; an integral so strong that no Kp stays
+    // within the target is left out of it.
+    std::optional<int> kp = co_await climb(Axis::Kp, starting.kp, starting.ki, true);
+    if (!kp && !over() && starting.ki > 0)
+        kp = co_await climb(Axis::Kp, starting.kp, 0, true);
+    if (kp) {
+        const int kiStart = std::max(starting.ki, kiFloor);
+        const std::optional<int> ki = co_await climb(Axis::Ki, kiStart, *kp, false);
+        if (ki)
+            co_await settleIntegral(*kp, *ki);
+    }
+    co_await polish();
+    m_tester = nullptr;
+    co_return m_end.value_or(End::Finished);
+}

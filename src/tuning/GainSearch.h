@@ -1,0 +1,89 @@
+#pragma once
+
+#include "tuning/CurrentLoopGains.h"
+#include "tuning/TuneTarget.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QVector>
+#include <functional>
+#include <optional>
+
+class StepTester;
+
+// The guided search for current-loop gains that meet an overshoot target,
+// with a bounded number of step tests and without a model of the motor:
+//
+// 1. Kp, at the starting Ki, is raised geometrically from the starting value
+//    until the overshoot passes the target or the rise stops improving, then
+//    the last good and the first bad value are bisected. When a lower Kp only
+//    makes the overshoot worse, the integral is the cause: Kp is searched
+//    again with Ki at 0.
+// 2. Ki, at that Kp, is raised the same way as far as the overshoot allows;
+//    if the end of the window then lies more than 1 % above the step, Ki is
+//    bisected down on the sign of that error.
+// 3. The tests left go to a compass search around the best candidate: both
+//    gains multiplied by a factor, then each gain multiplied and divided by
+//    it; the first better candidate becomes the centre, and when none is
+//    better the factor shrinks from 2 towards 1.1.
+//
+// A candidate that rings is stepped back from at once (a third of the gain);
+// one beyond the target but not ringing, by half. Gains stay within Kp 1-3000
+// and Ki 0-1000; no gain pair is tested twice. The best candidate meets the
+// target with the shortest rise.
+class GainSearch {
+public:
+    static constexpr int kpMin = 1; // a Start writes Kp 0 as 1
+    static constexpr int kpMax = 3000;
+    static constexpr int kiMax = 1000;
+    static constexpr int defaultMaxTests = 20;
+
+    struct Candidate {
+        CurrentLoopGains gains;
+        QVector<float> response;
+        TuneTarget::Judgement judgement;
+    };
+
+    enum class End {
+        Finished,    // the method ran to its end
+        TestsSpent,  // the test budget ended it
+        Interrupted, // a step test did not complete (stopped, or an exchange gave up)
+    };
+
+    explicit GainSearch(TuneTarget target, int maxTests = defaultMaxTests);
+
+    // Told of each candidate as soon as it has been measured.
+    void setCandidateObserver(std::function<void(const Candidate &)> observer) { m_observer = std::move(observer); }
+
+    QCoro::Task<End> run(StepTester &tester, CurrentLoopGains starting);
+
+    const TuneTarget &target() const { return m_target; }
+    int maxTests() const { return m_maxTests; }
+    const QList<Candidate> &candidates() const { return m_candidates; }
+    // The candidate that meets the target with the shortest rise, if any.
+    std::optional<int> best() const;
+
+    static CurrentLoopGains withinRanges(CurrentLoopGains gains);
+
+private:
+    enum class Axis { Kp, Ki };
+    static CurrentLoopGains along(Axis axis, int value, int other);
+
+    // The judgement of these gains (each measured once); nothing when no more tests may run.
+    QCoro::Task<std::optional<TuneTarget::Judgement>> test(CurrentLoopGains gains);
+    QCoro::Task<std::optional<int>> climb(Axis axis, int start, int other, bool untilRiseStalls);
+    QCoro::Task<> settleIntegral(int kp, int ki);
+    QCoro::Task<> polish();
+    // The best candidate within the overshoot, meeting the target or not.
+    std::optional<int> bestSoFar() const;
+    const Candidate *measured(CurrentLoopGains gains) const;
+    static bool better(const TuneTarget::Judgement &a, const TuneTarget::Judgement &b);
+    bool over() const { return m_end.has_value(); }
+
+    TuneTarget m_target;
+    int m_maxTests;
+    StepTester *m_tester = nullptr;
+    std::function<void(const Candidate &)> m_observer;
+    QList<Candidate> m_candidates;
+    std::optional<End> m_end;
+};

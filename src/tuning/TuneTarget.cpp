@@ -1,0 +1,41 @@
+#include "tuning/TuneTarget.h"
+
+#include <algorithm>
+#include <cmath>
+
+bool TuneTarget::swinging(const QVector<float> &response, float finalLevel)
+{
+    const float band = std::max(StepMetrics::settlingBand * std::abs(finalLevel), noiseAmperes);
+    int side = 0;
+    int flips = 0;
+    for (qsizetype i = std::max<qsizetype>(0, response.size() - swingSamples); i < response.size(); ++i) {
+        const float deviation = response[i] - finalLevel;
+        const int now = deviation > band ? 1 : deviation < -band ? -1 : 0;
+        if (now != 0 && side != 0 && now != side)
+            ++flips;
+        if (now != 0)
+            side = now;
+    }
+    return flips >= 2;
+}
+
+TuneTarget::Judgement TuneTarget::judge(const QVector<float> &response) const
+{
+    Judgement j;
+    j.metrics = StepMetrics::of(response, testCurrent);
+    if (!j.metrics.steadyStateError)
+        return j; // nothing measured: no step or no capture
+    const auto peak = std::max_element(response.begin(), response.end());
+    j.stillRising = peak - response.begin() >= response.size() - StepMetrics::finalSamples;
+    j.peakInNoise = *peak - j.metrics.finalLevel <= noiseAmperes;
+    if (*peak - testCurrent > noiseAmperes)
+        j.aboveStepPercent = (*peak - testCurrent) / testCurrent * 100.0f;
+    const bool swings = swinging(response, j.metrics.finalLevel);
+    j.rings = swings || j.steeringOvershoot() > ringingFactor * overshootPercent;
+    j.weak = !j.rings && !j.metrics.riseSamples;
+    j.withinOvershoot = !j.rings && !j.weak && j.steeringOvershoot() <= overshootPercent;
+    j.meetsTarget = j.withinOvershoot && j.metrics.overshootPercent
+        && *j.metrics.overshootPercent <= overshootPercent
+        && std::abs(*j.metrics.steadyStateError) <= errorFraction * testCurrent;
+    return j;
+}

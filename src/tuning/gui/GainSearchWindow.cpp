@@ -1,0 +1,318 @@
+#include "tuning/gui/GainSearchWindow.h"
+
+#include "tuning/DriveGainSearch.h"
+#include "tuning/StepHistory.h"
+#include "tuning/StepRun.h"
+#include "tuning/TuningValues.h"
+#include "tuning/gui/CurrentLoopWindow.h"
+
+#include <QCloseEvent>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+enum Column { Number, Kp, Ki, Rise, Overshoot, Settling, Error, Verdict, ColumnCount };
+constexpr float defaultTestCurrent = 1.0f;
+
+template<typename T>
+QString figure(const std::optional<T> &value, int decimals, const QString &missing = QStringLiteral("-"))
+{
+    return value ? QString::number(double(*value), 'f', decimals) : missing;
+}
+
+QString gainsText(CurrentLoopGains gains)
+{
+    return QStringLiteral("Kp %1, Ki %2").arg(gains.kp).arg(gains.ki);
+}
+
+QString verdictOf(const TuneTarget::Judgement &j, float targetPercent)
+{
+    if (j.rings)
+        return GainSearchWindow::tr("rings");
+    if (j.weak)
+        return GainSearchWindow::tr("too little response");
+    if (j.meetsTarget)
+        return GainSearchWindow::tr("meets the target");
+    if (!j.withinOvershoot || (j.metrics.overshootPercent && *j.metrics.overshootPercent > targetPercent))
+        return GainSearchWindow::tr("overshoot above the target");
+    return GainSearchWindow::tr("error above 1 %");
+}
+} // namespace
+
+GainSearchWindow::GainSearchWindow(CurrentLoopWindow &window, StepHistory &history, const TuningValues &values)
+    : QWidget(&window, Qt::Tool)
+    , m_window(&window)
+    , m_history(history)
+    , m_values(values)
+{
+    setObjectName(QStringLiteral("gainSearch"));
+    setWindowTitle(tr("Tune to target"));
+    buildControls();
+    connect(window.gate(), &ActivityGate::changed, this, &GainSearchWindow::updateRun);
+    updateRun();
+    resize(640, 420);
+}
+
+void GainSearchWindow::updateRun()
+{
+    // A search begins only when the window's gate would let it.
+    m_run->setEnabled(!m_running && m_window && !m_window->gate()->wouldRefuse(CurrentLoopWindow::Search));
+}
+
+void GainSearchWindow::buildControls()
+{
+    m_overshoot = new QDoubleSpinBox(this);
+    m_overshoot->setObjectName(QStringLiteral("overshootTarget"));
+    m_overshoot->setRange(0.1, 100);
+    m_overshoot->setDecimals(1);
+    m_overshoot->setSuffix(QStringLiteral(" %"));
+    m_overshoot->setValue(TuneTarget::defaultOvershootPercent);
+    m_testCurrent = new QDoubleSpinBox(this);
+    m_testCurrent->setObjectName(QStringLiteral("searchTestCurrent"));
+    m_testCurrent->setRange(0.01, 5);
+    m_testCurrent->setDecimals(2);
+    m_testCurrent->setSingleStep(0.1);
+    m_testCurrent->setSuffix(QStringLiteral(" A"));
+    m_testCurrent->setValue(m_values.testCurrent > 0 ? m_values.testCurrent : defaultTestCurrent);
+    m_maxTests = new QSpinBox(this);
+    m_maxTests->setObjectName(QStringLiteral("maxTests"));
+    m_maxTests->setRange(1, 100);
+    m_maxTests->setValue(GainSearch::defaultMaxTests);
+    auto *form = new QFormLayout;
+    form->addRow(tr("Overshoot target:"), m_overshoot);
+    form->addRow(tr("Test current:"), m_testCurrent);
+    form->addRow(tr("At most, step tests:"), m_maxTests);
+
+    const auto makeButton = [this](const char *name, const QString &caption) {
+        auto *button = new QPushButton(caption, this);
+        button->setObjectName(QLatin1String(name));
+        button->setAccessibleName(caption);
+        return button;
+    };
+    m_run = makeButton("runSearch", tr("Run"));
+    m_cancel = makeButton("cancelSearch", tr("Cancel"));
+    m_keep = makeButton("keepGains", tr("Keep"));
+    m_restore = makeButton("restoreGains", tr("Restore"));
+    m_cancel->setEnabled(false);
+    m_keep->setEnabled(false);
+    m_restore->setEnabled(false);
+    connect(m_run, &QPushButton::clicked, this, [this] { run(); });
+    connect(m_cancel, &QPushButton::clicked, this, &GainSearchWindow::cancel);
+    connect(m_keep, &QPushButton::clicked, this, &GainSearchWindow::keep);
+    connect(m_restore, &QPushButton::clicked, this, [this] { restore(); });
+
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("searchProgress"));
+    m_progress->setAccessibleName(tr("Step tests done"));
+    m_progress->setValue(0);
+    m_count = new QLabel(this);
+    m_count->setObjectName(QStringLiteral("searchCount"));
+
+    m_candidates = new QTableWidget(0, ColumnCount, this);
+    m_candidates->setObjectName(QStringLiteral("searchCandidates"));
+    m_candidates->setAccessibleName(tr("Candidates"));
+    m_candidates->setHorizontalHeaderLabels({tr("Test"), tr("Kp"), tr("Ki"), tr("Rise 10-90 % (samples)"),
+                                             tr("Overshoot (%)"), tr("Within 2 % from (sample)"), tr("Error (A)"),
+                                             tr("Verdict")});
+    m_candidates->verticalHeader()->hide();
+    m_candidates->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_candidates->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+
+    m_result = new QLabel(this);
+    m_result->setObjectName(QStringLiteral("searchResult"));
+    m_result->setWordWrap(true);
+
+    auto *buttons = new QHBoxLayout;
+    for (QPushButton *button : {m_run, m_cancel})
+        buttons->addWidget(button);
+    buttons->addStretch();
+    for (QPushButton *button : {m_keep, m_restore})
+        buttons->addWidget(button);
+    auto *progress = new QHBoxLayout;
+    progress->addWidget(m_progress, 1);
+    progress->addWidget(m_count);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+    layout->addLayout(progress);
+    layout->addWidget(m_candidates, 1);
+    layout->addWidget(m_result);
+}
+
+void GainSearchWindow::say(const QString &text)
+{
+    m_result->setText(text);
+    m_result->setAccessibleName(text);
+}
+
+void GainSearchWindow::setRunning(bool running)
+{
+    m_running = running;
+    updateRun();
+    m_cancel->setEnabled(running);
+    for (QWidget *input : std::initializer_list<QWidget *> {m_overshoot, m_testCurrent, m_maxTests})
+        input->setEnabled(!running);
+    if (running) {
+        m_keep->setEnabled(false);
+        m_restore->setEnabled(false);
+    }
+}
+
+void GainSearchWindow::addCandidate(const GainSearch::Candidate &candidate, const TuneTarget &target)
+{
+    const StepMetrics &m = candidate.judgement.metrics;
+    const int row = m_candidates->rowCount();
+    m_candidates->insertRow(row);
+    const QStringList cells {QString::number(row + 1),
+                             QString::number(candidate.gains.kp),
+                             QString::number(candidate.gains.ki),
+                             figure(m.riseSamples, 1),
+                             figure(m.overshootPercent, 1),
+                             figure(m.settlingSamples, 0, tr("not settled")),
+                             figure(m.steadyStateError, 3),
+                             verdictOf(candidate.judgement, target.overshootPercent)};
+    for (int column = 0; column < ColumnCount; ++column)
+        m_candidates->setItem(row, column, new QTableWidgetItem(cells[column]));
+    m_candidates->scrollToBottom();
+    m_progress->setValue(row + 1);
+    m_count->setText(tr("Step test %1 of at most %2").arg(row + 1).arg(m_progress->maximum()));
+    m_history.add(StepRun::of(candidate.response, float(candidate.gains.kp), float(candidate.gains.ki),
+                              target.testCurrent, QStringLiteral("Search")));
+}
+
+void GainSearchWindow::markBest(int row)
+{
+    if (row < 0 || row >= m_candidates->rowCount())
+        return;
+    m_candidates->item(row, Verdict)->setText(tr("best: meets the target"));
+    for (int column = 0; column < ColumnCount; ++column) {
+        QTableWidgetItem *item = m_candidates->item(row, column);
+        QFont font = item->font();
+        font.setBold(true);
+        item->setFont(font);
+    }
+    m_candidates->selectRow(row);
+}
+
+QCoro::Task<> GainSearchWindow::run()
+{
+    if (m_running || !m_window)
+        co_return;
+    std::optional<ActivityGate::Guard> began = m_window->beginJob(CurrentLoopWindow::Search);
+    if (!began)
+        co_return;
+    ActivityGate::Guard guard = std::move(*began);
+    QPointer<GainSearchWindow> self(this);
+    QPointer<CurrentLoopWindow> window = m_window;
+    m_cancelAsked = false;
+    m_candidates->setRowCount(0);
+    m_progress->setRange(0, m_maxTests->value());
+    m_progress->setValue(0);
+    m_count->setText(tr("Step test 0 of at most %1").arg(m_maxTests->value()));
+    say(tr("Reading the drive's gains\u2026"));
+    setRunning(true);
+
+    TuneTarget target;
+    target.overshootPercent = float(m_overshoot->value());
+    target.testCurrent = float(m_testCurrent->value());
+    CurrentLoopDrive drive = window->makeDrive();
+    DriveGainSearch search(drive, target, m_maxTests->value());
+    // A close of the tuning window cancels the search's operation.
+    search.setStopCheck([self, &guard] { return !self || guard.cancelled() || self->m_cancelAsked; });
+    search.setCaptureObserver([window](const CurrentLoopDrive::Capture &capture) {
+        if (window)
+            window->showJobCapture(capture);
+    });
+    search.setCandidateObserver([self, target](const GainSearch::Candidate &candidate) {
+        if (self)
+            self->addCandidate(candidate, target);
+    });
+    const DriveGainSearch::Outcome outcome = co_await search.run();
+    if (window)
+        window->endJob(guard, outcome == DriveGainSearch::Outcome::Failed);
+    if (!self)
+        co_return;
+    setRunning(false);
+    m_starting = search.starting();
+    const QString starting = gainsText(m_starting);
+    switch (outcome) {
+    case DriveGainSearch::Outcome::Found: {
+        const int best = *search.search().best();
+        const GainSearch::Candidate &candidate = search.search().candidates().at(best);
+        markBest(best);
+        say(tr("Best: %1 (rise %2 samples, overshoot %3 %), now in the drive's RAM and not stored in EEPROM. "
+               "Keep it, or Restore the starting gains (%4).")
+                .arg(gainsText(candidate.gains), figure(candidate.judgement.metrics.riseSamples, 1),
+                     figure(candidate.judgement.metrics.overshootPercent, 1), starting));
+        m_keep->setEnabled(true);
+        m_restore->setEnabled(true);
+        break;
+    }
+    case DriveGainSearch::Outcome::NotFound:
+        say(tr("No candidate met the target in %1 step tests; the starting gains (%2) are back in the drive.")
+                .arg(search.search().candidates().size())
+                .arg(starting));
+        break;
+    case DriveGainSearch::Outcome::Stopped:
+        say(tr("Cancelled; the starting gains (%1) are back in the drive.").arg(starting));
+        break;
+    case DriveGainSearch::Outcome::Failed:
+        say(search.restored() ? tr("The search ended when an exchange gave up; the starting gains (%1) are back in the drive.").arg(starting)
+                              : tr("The search ended when an exchange gave up; the drive may hold other gains than it started with."));
+        break;
+    }
+    emit finished();
+}
+
+void GainSearchWindow::cancel()
+{
+    if (m_running) {
+        m_cancelAsked = true;
+        say(tr("Cancelling after the running exchange\u2026"));
+    }
+}
+
+void GainSearchWindow::keep()
+{
+    m_keep->setEnabled(false);
+    m_restore->setEnabled(false);
+    say(tr("Kept in the drive's RAM; Write EEprom in the parameter window stores it."));
+}
+
+QCoro::Task<> GainSearchWindow::restore()
+{
+    if (!m_restore->isEnabled() || !m_window)
+        co_return;
+    std::optional<ActivityGate::Guard> began = m_window->beginJob(CurrentLoopWindow::WriteGains);
+    if (!began)
+        co_return;
+    ActivityGate::Guard guard = std::move(*began);
+    QPointer<GainSearchWindow> self(this);
+    QPointer<CurrentLoopWindow> window = m_window;
+    m_keep->setEnabled(false);
+    m_restore->setEnabled(false);
+    CurrentLoopDrive drive = window->makeDrive();
+    const bool written = co_await drive.writeGains(m_starting);
+    if (window)
+        window->endJob(guard, !written);
+    if (!self)
+        co_return;
+    say(written ? tr("The starting gains (%1) are back in the drive.").arg(gainsText(m_starting))
+                : tr("The starting gains could not be written back."));
+    emit finished();
+}
+
+void GainSearchWindow::closeEvent(QCloseEvent *event)
+{
+    // Closing the panel during a search cancels it; the starting gains go back.
+    cancel();
+    QWidget::closeEvent(event);
+}

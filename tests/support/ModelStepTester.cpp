@@ -1,0 +1,42 @@
+#include "ModelStepTester.h"
+
+#include "tuning/GainSearch.h"
+
+ModelStepTester::ModelStepTester(double resistanceOhm, double inductanceH, float testCurrent)
+    : m_resistanceOhm(resistanceOhm)
+    , m_testCurrent(testCurrent)
+{
+    m_model.inductanceH = inductanceH;
+}
+
+QVector<float> ModelStepTester::response(CurrentLoopGains gains) const
+{
+    // As the drive's register 4 receives it: amperes x 1024, rounded.
+    const double amplitude = std::lround(m_testCurrent * 1024.0) / 1024.0;
+    const QVector<qint16> samples = m_model.stepResponse(quint16(gains.kp), quint16(gains.ki), amplitude, m_resistanceOhm);
+    QVector<float> amperes;
+    amperes.reserve(samples.size());
+    for (const qint16 sample : samples)
+        amperes.append(float(sample) / 1024.0f);
+    return amperes;
+}
+
+QCoro::Task<std::optional<QVector<float>>> ModelStepTester::run(CurrentLoopGains gains)
+{
+    tested.append(gains);
+    co_return response(gains);
+}
+
+std::optional<ModelStepTester::GridBest> ModelStepTester::bruteForceBest(const TuneTarget &target, int kpStep,
+                                                                         int kiStep) const
+{
+    std::optional<GridBest> best;
+    for (int kp = GainSearch::kpMin; kp <= GainSearch::kpMax; kp += (kp == GainSearch::kpMin ? kpStep - 1 : kpStep)) {
+        for (int ki = 0; ki <= GainSearch::kiMax; ki += kiStep) {
+            const TuneTarget::Judgement j = target.judge(response({kp, ki}));
+            if (j.meetsTarget && (!best || *j.metrics.riseSamples < best->riseSamples))
+                best = GridBest {{kp, ki}, *j.metrics.riseSamples};
+        }
+    }
+    return best;
+}

@@ -1,0 +1,250 @@
+#include "FakeSerialPort.h"
+#include "ModelStepTester.h"
+#include "MotorWinding.h"
+#include "RecordingMessages.h"
+#include "SimulatedDriveResponder.h"
+#include "VirtualClock.h"
+#include "link/DriveLink.h"
+#include "link/StatusText.h"
+#include "tuning/CurrentLoopDrive.h"
+#include "tuning/DriveGainSearch.h"
+#include "tuning/GainSearch.h"
+#include "tuning/TuningValues.h"
+
+#include <QTest>
+#include <cmath>
+
+namespace {
+// The search on the drive link in virtual time against the simulated drive
+// fitted with a motor.
+struct SearchRig {
+    VirtualClock clock;
+    FakeSerialPort port {clock};
+    SimulatedDriveResponder drive {port, clock};
+    RecordingMessages messages;
+    StatusText status;
+    DriveLink link {port, clock, messages, status};
+    TuningValues values;
+    CurrentLoopDrive loop {link, status, messages, values};
+
+    explicit SearchRig(MotorWinding motor, CurrentLoopGains starting = {1000, 200})
+    {
+        port.open(LineSettings {});
+        link.state().baudKilo = 38;
+        motor.fit(drive.model());
+        drive.model().setRam(0, quint16(starting.kp));
+        drive.model().setRam(1, quint16(starting.ki));
+    }
+
+    DriveGainSearch::Outcome run(DriveGainSearch &search)
+    {
+        QCoro::Task<DriveGainSearch::Outcome> task = search.run();
+        return clock.finish(task);
+    }
+
+    // Values written to a register, in order (function 6 requests).
+    QList<int> writesTo(int reg) const
+    {
+        QList<int> values;
+        for (const QByteArray &r : port.requests) {
+            if (quint8(r[1]) == 6 && (quint8(r[2]) << 8 | quint8(r[3])) == reg)
+                values << (quint8(r[4]) << 8 | quint8(r[5]));
+        }
+        return values;
+    }
+    int stepTests() const { return int(writesTo(2).count(1)); }
+    CurrentLoopGains ramGains() { return {drive.model().ram(0), drive.model().ram(1)}; }
+};
+
+TuneTarget targetOf(float overshoot, float testCurrent)
+{
+    TuneTarget target;
+    target.overshootPercent = overshoot;
+    target.testCurrent = testCurrent;
+    return target;
+}
+
+// A first-order rise to `level` with a bump of `bump` amperes around sample
+// 15 and a swing of `swing` amperes that never dies down.
+QVector<float> step(float level, float bump, float swing = 0)
+{
+    QVector<float> samples(200);
+    for (int t = 0; t < samples.size(); ++t)
+        samples[t] = float(level * (1 - std::exp(-t / 3.0)) + bump * std::exp(-std::pow((t - 15) / 5.0, 2))
+                           + swing * std::sin(t * 2 * M_PI / 12));
+    return samples;
+}
+} // namespace
+
+Q_DECLARE_METATYPE(MotorWinding)
+Q_DECLARE_METATYPE(CurrentLoopGains)
+
+class GainSearchTest : public QObject {
+    Q_OBJECT
+private slots:
+    void judgesACapturedStep_data()
+    {
+        QTest::addColumn<QVector<float>>("response");
+        QTest::addColumn<bool>("rings");
+        QTest::addColumn<bool>("withinOvershoot");
+        QTest::addColumn<bool>("meetsTarget");
+        QVector<float> creep(200);
+        for (int t = 0; t < 200; ++t)
+            creep[t] = 0.8f * (1 - std::exp(-t / 8.0f)) + 0.001f * t;
+        QTest::newRow("clean step") << step(1.0f, 0.0f) << false << true << true;
+        QTest::newRow("4 % overshoot") << step(1.0f, 0.04f) << false << true << true;
+        QTest::newRow("8 %: beyond the target") << step(1.0f, 0.08f) << false << false << false;
+        QTest::newRow("20 %: above three times the target") << step(1.0f, 0.2f) << true << false << false;
+        QTest::newRow("still swinging at the end") << step(1.0f, 0.0f, 0.04f) << true << false << false;
+        QTest::newRow("1.5 % short of the step") << step(0.985f, 0.0f) << false << true << false;
+        // Still rising at the end: its peak is no overshoot, the error misses.
+        QTest::newRow("creeping up") << creep << false << true << false;
+    }
+    void judgesACapturedStep()
+    {
+        QFETCH(QVector<float>, response);
+        QFETCH(bool, rings);
+        QFETCH(bool, withinOvershoot);
+        QFETCH(bool, meetsTarget);
+        const TuneTarget::Judgement j = targetOf(5, 1).judge(response);
+        QCOMPARE(j.rings, rings);
+        QCOMPARE(j.withinOvershoot, withinOvershoot);
+        QCOMPARE(j.meetsTarget, meetsTarget);
+    }
+
+    // From any starting gains the candidates stay in Kp 1-3000 and Ki 0-1000,
+    // and the budget of step tests holds.
+    void candidatesStayInRangeAndBudget_data()
+    {
+        QTest::addColumn<CurrentLoopGains>("starting");
+        QTest::addColumn<int>("maxTests");
+        QTest::newRow("above both ranges") << CurrentLoopGains {65535, 65535} << 20;
+        QTest::newRow("zero") << CurrentLoopGains {0, 0} << 20;
+        QTest::newRow("top of both ranges") << CurrentLoopGains {3000, 1000} << 20;
+        QTest::newRow("five tests") << CurrentLoopGains {1000, 200} << 5;
+    }
+    void candidatesStayInRangeAndBudget()
+    {
+        QFETCH(CurrentLoopGains, starting);
+        QFETCH(int, maxTests);
+        ModelStepTester tester(0.5, 0.001, 1.0f);
+        GainSearch search(targetOf(5, 1), maxTests);
+        QCoro::Task<GainSearch::End> task = search.run(tester, starting);
+        QVERIFY(task.isReady());
+        QVERIFY(!tester.tested.isEmpty());
+        QVERIFY(tester.tested.size() <= maxTests);
+        for (const CurrentLoopGains &g : tester.tested) {
+            QVERIFY2(g.kp >= 1 && g.kp <= 3000 && g.ki >= 0 && g.ki <= 1000,
+                     qPrintable(QStringLiteral("Kp %1 Ki %2").arg(g.kp).arg(g.ki)));
+            QCOMPARE(tester.tested.count(g), 1); // no test is repeated
+        }
+    }
+
+    // On three motors over the line: within 20 step tests, gains that meet the
+    // 5 % target with a rise at most 1.2 times the best a grid over the same
+    // physics finds; the best gains end in the drive's RAM, never in EEPROM.
+    void meetsTheTargetOnThreeMotors_data()
+    {
+        QTest::addColumn<MotorWinding>("motor");
+        QTest::newRow("0.5 ohm, 1 mH") << MotorWinding {0.5, 0.001};
+        QTest::newRow("2 ohm, 2 mH") << MotorWinding {2.0, 0.002};
+        QTest::newRow("8 ohm, 10 mH") << MotorWinding {8.0, 0.010};
+    }
+    void meetsTheTargetOnThreeMotors()
+    {
+        QFETCH(MotorWinding, motor);
+        SearchRig rig(motor);
+        const TuneTarget target = targetOf(5, 1);
+        DriveGainSearch search(rig.loop, target, 20);
+        QCOMPARE(rig.run(search), DriveGainSearch::Outcome::Found);
+
+        QVERIFY(rig.stepTests() <= 20);
+        QCOMPARE(rig.stepTests(), search.search().candidates().size());
+        const GainSearch::Candidate best = search.search().candidates().at(*search.search().best());
+        QVERIFY(*best.judgement.metrics.overshootPercent <= 5.0f);
+        QVERIFY(std::abs(*best.judgement.metrics.steadyStateError) <= 0.01f);
+
+        const auto grid = ModelStepTester(motor.resistanceOhm, motor.inductanceH, 1.0f).bruteForceBest(target);
+        QVERIFY(grid);
+        QVERIFY2(*best.judgement.metrics.riseSamples <= 1.2f * grid->riseSamples,
+                 qPrintable(QStringLiteral("rise %1 (Kp %2 Ki %3) against the grid's %4 (Kp %5 Ki %6)")
+                                .arg(*best.judgement.metrics.riseSamples).arg(best.gains.kp).arg(best.gains.ki)
+                                .arg(grid->riseSamples).arg(grid->gains.kp).arg(grid->gains.ki)));
+
+        QCOMPARE(rig.ramGains(), best.gains);
+        QCOMPARE(rig.drive.model().eeprom(0), quint16(1000));
+        QCOMPARE(rig.drive.model().eeprom(1), quint16(200));
+        QVERIFY(rig.writesTo(12).isEmpty());
+        for (int kp : rig.writesTo(0))
+            QVERIFY2(kp >= 1 && kp <= 3000, qPrintable(QString::number(kp)));
+        for (int ki : rig.writesTo(1))
+            QVERIFY2(ki >= 0 && ki <= 1000, qPrintable(QString::number(ki)));
+        // Every test ran at the asked current: register 4 <- 1 A x 1024.
+        const QList<int> currents = rig.writesTo(4);
+        QVERIFY(!currents.isEmpty());
+        QVERIFY(std::all_of(currents.begin(), currents.end(), [](int v) { return v == 1024; }));
+    }
+
+    // Cancel, between tests or in the middle of one, ends the search after the
+    // exchange that runs and writes the starting gains back.
+    void stoppingWritesTheStartingGainsBack_data()
+    {
+        QTest::addColumn<int>("stopAfterCurrentWrites"); // the stop comes once register 4 was written this often
+        QTest::addColumn<bool>("midTest");
+        QTest::newRow("between tests") << 3 << false;
+        QTest::newRow("in the middle of a test") << 4 << true;
+    }
+    void stoppingWritesTheStartingGainsBack()
+    {
+        QFETCH(int, stopAfterCurrentWrites);
+        QFETCH(bool, midTest);
+        SearchRig rig(MotorWinding {2.0, 0.002}, {700, 150});
+        DriveGainSearch search(rig.loop, targetOf(5, 1), 20);
+        int candidates = 0;
+        search.setCandidateObserver([&](const GainSearch::Candidate &) { ++candidates; });
+        search.setStopCheck([&] {
+            const int written = int(rig.writesTo(4).size());
+            return midTest ? written >= stopAfterCurrentWrites : candidates >= stopAfterCurrentWrites;
+        });
+        QCOMPARE(rig.run(search), DriveGainSearch::Outcome::Stopped);
+        QCOMPARE(rig.stepTests(), 3);
+        QCOMPARE(rig.ramGains(), (CurrentLoopGains {700, 150}));
+        const QList<int> kpWrites = rig.writesTo(0);
+        const QList<int> kiWrites = rig.writesTo(1);
+        QCOMPARE(kpWrites.last(), 700);
+        QCOMPARE(kiWrites.last(), 150);
+        QVERIFY(rig.messages.shown.isEmpty());
+    }
+
+    // A step test whose exchange gives up ends the search with the documented
+    // message; the starting gains go back once the drive answers again.
+    void failedExchangeEndsTheSearch()
+    {
+        SearchRig rig(MotorWinding {2.0, 0.002}, {700, 150});
+        // The two gain reads, two full step tests (five requests each), then a Kp write that is never answered.
+        rig.drive.slave().faults().enqueue(Fault::pass().times(2 + 5 * 2));
+        rig.drive.slave().faults().enqueue(Fault::drop().times(12));
+        DriveGainSearch search(rig.loop, targetOf(5, 1), 20);
+        QCOMPARE(rig.run(search), DriveGainSearch::Outcome::Failed);
+        QCOMPARE(search.search().candidates().size(), 2);
+        QCOMPARE(rig.messages.shown.size(), 1);
+        QCOMPARE(rig.messages.shown[0].text, QStringLiteral("Please check connection and restart\uFF01"));
+        QCOMPARE(rig.messages.shown[0].title, QStringLiteral("Com Error\uFF01"));
+        QVERIFY(search.restored());
+        QCOMPARE(rig.ramGains(), (CurrentLoopGains {700, 150}));
+    }
+
+    // No candidate can meet a target the drive cannot reach: the starting gains go back.
+    void unreachableTargetRestores()
+    {
+        // 24 V over 8 ohm cannot drive 5 A: the current never comes within 1 % of the step.
+        SearchRig rig(MotorWinding {8.0, 0.010}, {700, 150});
+        DriveGainSearch search(rig.loop, targetOf(5, 5), 8);
+        QCOMPARE(rig.run(search), DriveGainSearch::Outcome::NotFound);
+        QVERIFY(rig.stepTests() <= 8);
+        QCOMPARE(rig.ramGains(), (CurrentLoopGains {700, 150}));
+    }
+};
+
+QTEST_GUILESS_MAIN(GainSearchTest)
+#include "test_gain_search.moc"
