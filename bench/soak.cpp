@@ -13,9 +13,12 @@
 // - a successful read carries exactly the values of the registers it asked
 //   for (every register holds a value of its own), a successful write is
 //   echoed with its own register and value, and the drive holds that value.
-// Resident memory is printed after the first 1,000 exchanges and at the end.
-// Exits 1 when an accounting check fails or memory grows by more than 4 MiB
-// from exchange 1,000 to the end; never on time.
+// Resident memory is printed after the first 1,000 exchanges and at the end,
+// with the memory of the link's recent frames (the ring kept for support
+// bundles) and the link's own figures since the port last opened.
+// Exits 1 when an accounting check fails, memory grows by more than 4 MiB
+// from exchange 1,000 to the end, or the recent frames take more than their
+// bound; never on time.
 //
 // Usage: bench_soak [--exchanges N] [--seed S]
 // A vanishing port (the pseudo-terminal closed) ends its exchange in a give-up;
@@ -23,6 +26,8 @@
 #include "LineRecord.h"
 #include "SimulatedDrive.h"
 #include "link/DriveLink.h"
+#include "link/LinkHealth.h"
+#include "link/LinkFiguresText.h"
 #include "link/QtSerialPort.h"
 #include "link/StatusText.h"
 #include "link/SteadyClock.h"
@@ -42,6 +47,7 @@ constexpr int attemptsPerExchange = 4;     // readRegisters / writeRegister
 constexpr double faultShare = 0.01;        // of the drive's replies
 constexpr int memoryMarkExchange = 1000;
 constexpr qint64 memoryGrowthLimitKiB = 4 * 1024;
+constexpr qint64 recentFramesLimitBytes = 512 * 1024;
 
 // Registers 300-899 hold fixed values, distinct per register, and are only
 // read; registers 900-999 are only written, each write with a value of its own.
@@ -137,8 +143,10 @@ public:
         qint64 markKiB = -1;
         for (qint64 i = 1; i <= m_exchanges; ++i) {
             co_await exchange(i);
-            if (i == memoryMarkExchange)
+            if (i == memoryMarkExchange) {
                 markKiB = residentKiB();
+                m_framesMarkBytes = m_link.health().recentFrames().memoryBytes();
+            }
             if (i % 1000 == 0)
                 std::printf("%lld exchanges, %lld failed checks\n", i, m_tally.failures);
             std::fflush(stdout);
@@ -329,6 +337,22 @@ private:
         std::printf("Other messages: %lld\n", m_messages.others);
         std::printf("Failed accounting checks: %lld\n", t.failures);
         int status = t.failures > 0 || m_messages.others > 0 ? 1 : 0;
+
+        const RecentFrames &frames = m_link.health().recentFrames();
+        std::printf("Recent frames: %d events kept (%lld dropped), %lld KiB after %d exchanges, %lld KiB at the end "
+                    "(bound %lld KiB)\n",
+                    frames.size(), frames.dropped(), m_framesMarkBytes / 1024, memoryMarkExchange,
+                    frames.memoryBytes() / 1024, recentFramesLimitBytes / 1024);
+        if (frames.memoryBytes() > recentFramesLimitBytes
+            || (m_framesMarkBytes >= 0 && frames.memoryBytes() != m_framesMarkBytes)) {
+            std::printf("The recent frames outgrew their bound\n");
+            status = 1;
+        }
+        const LinkFigures figures = m_link.health().figures();
+        std::printf("Link figures since the port last opened:\n");
+        for (const QString &line : LinkFiguresText::lines(figures))
+            std::printf("  %s\n", qUtf8Printable(line));
+
         if (markKiB >= 0 && endKiB >= 0) {
             std::printf("Resident memory: %lld KiB after %d exchanges, %lld KiB at the end, growth %+lld KiB\n",
                         markKiB, memoryMarkExchange, endKiB, endKiB - markKiB);
@@ -351,6 +375,7 @@ private:
     DriveLink m_link{m_port, m_clock, m_messages, m_status};
     LineRecord m_record;
     Tally m_tally;
+    qint64 m_framesMarkBytes = -1;
     const qint64 m_exchanges;
     std::mt19937_64 m_random;
     quint64 m_nextValue = 1;

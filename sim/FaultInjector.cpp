@@ -88,5 +88,7 @@ void FaultInjector::shape(ReplyPlan &plan, const Fault &fault)
     case Fault::Kind::Vanish:
         return;
     }
-    plan = ReplyPlan::reply(bytes, latencyUs);
+    // Only the bytes change: the plan keeps the request it answers and its
+    // fault, which the drive's record shows.
+    plan.chunks = ReplyPlan::reply(bytes, latencyUs).chunks;
 }

@@ -13,6 +13,7 @@
 #include "shell/MessageBoxes.h"
 #include "shell/QuestionBoxes.h"
 #include "shell/QtFileDialogs.h"
+#include "support/gui/SupportBundleCommands.h"
 #include "sysconfig/gui/SystemConfigWindow.h"
 #include "tuning/StepHistory.h"
 #include "tuning/TuningValues.h"
@@ -110,6 +111,11 @@ TunevoProgram::TunevoProgram(std::unique_ptr<Parts> parts) : m_parts(std::move(p
     RamChanges &ramChanges = p.ramChanges;
     ramChanges.attach(*p.link);
     main.followRamChanges(ramChanges);
+
+    SupportBundleSources bundleSources;
+    bundleSources.programVersion = QStringLiteral(TUNEVO_VERSION);
+    bundleSources.captures = &p.stepHistory;
+    new SupportBundleCommands(main, *p.link, p.messages, p.fileDialogs, bundleSources); // owned by the main window
 }
 
 TunevoProgram::~TunevoProgram() = default;

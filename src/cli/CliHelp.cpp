@@ -63,7 +63,7 @@ QString CliHelp::program()
         + QLatin1String(drivePlaces)
         + QStringLiteral(
             "\nCommands:\n"
-            "  probe              check that a drive answers\n"
+            "  probe [--stats]    check that a drive answers; with --stats, the line's figures\n"
             "  read               read the 21 parameters as a parameter file (.ktp)\n"
             "  write FILE.ktp     write a parameter file to the drive's RAM\n"
             "  diff FILE.ktp      show the parameters in which the drive differs from a file\n"
@@ -74,7 +74,9 @@ QString CliHelp::program()
             "  errors             show the drive's fault history\n"
             "  step               run the current step test and measure the response\n"
             "  autotune           let the drive tune its current loop itself\n"
-            "  tune               search for current-loop gains that meet an overshoot target\n\n")
+            "  tune               search for current-loop gains that meet an overshoot target\n"
+            "  bundle FILE.zip    write a support bundle: parameters, fault history, link\n"
+            "                     figures, recent frames, port and versions\n\n")
         + QLatin1String(commonOptions)
         + QStringLiteral("  --version       show the version\n\n")
         + QLatin1String(exitCodes)
@@ -86,10 +88,16 @@ QString CliHelp::command(CliCommand command)
     QString text;
     switch (command) {
     case CliCommand::Probe:
-        text = usageLine("probe") + QStringLiteral(
+        text = usageLine("probe [--stats [--reads N]]") + QStringLiteral(
             "Reads register 0 once, with no retry, as the Com Config window does when it\n"
             "opens a port. A late or damaged reply still counts as a drive. Prints the\n"
-            "device and exits 0 when a drive answers, 3 when none does.\n");
+            "device and exits 0 when a drive answers, 3 when none does.\n\n"
+            "  --stats     then read register 0 N times as the windows read a register\n"
+            "              (four attempts each) and print the line's figures since the\n"
+            "              port opened: exchanges, attempts, retries, give-ups, failed\n"
+            "              attempts by kind, and the reply time (median, 99th percentile,\n"
+            "              worst). Exits 4 when a read gave up.\n"
+            "  --reads N   the number of reads for --stats, 1 to 100000 (default 100)\n");
         break;
     case CliCommand::Read:
         text = usageLine("read [-o FILE.ktp] [--json]") + QStringLiteral(
@@ -173,6 +181,17 @@ QString CliHelp::command(CliCommand command)
             "  --ki N        integral gain to write first, 0 to 65535 (default: the\n"
             "                drive's own)\n"
             "  --csv FILE    also write the samples to FILE (sample, amperes)\n");
+        break;
+    case CliCommand::Bundle:
+        text = usageLine("bundle FILE.zip") + QStringLiteral(
+            "Writes a support bundle, one .zip file with what a service engineer asks\n"
+            "for: the 21 parameters as a .ktp and the fault history, both read now;\n"
+            "the line's figures and its recent frames; the port and adapter; the\n"
+            "versions of the program, Qt and the system; and a README.txt saying what\n"
+            "each file is. Nothing is written to the drive. A drive that does not\n"
+            "answer still gives a bundle, which notes what could not be had; the bundle\n"
+            "replaces FILE once it is complete. Exits 0 when FILE was written, 8 when\n"
+            "it could not be.\n");
         break;
     case CliCommand::Autotune:
         text = usageLine("autotune") + QStringLiteral(

@@ -1,8 +1,10 @@
 #include "cli/CliRunner.h"
 
 #include "cli/Console.h"
+#include "cli/BundleCommand.h"
 #include "cli/DiffCommands.h"
 #include "cli/FaultCommands.h"
+#include "cli/HealthCommands.h"
 #include "cli/ParameterCommands.h"
 #include "cli/RegisterCommands.h"
 #include "cli/ResultOutput.h"
@@ -50,6 +52,8 @@ QCoro::Task<ExitCode> CliRunner::runCommand()
             checked != ExitCode::Ok)
             co_return checked;
     }
+    if (command == CliCommand::Bundle)
+        co_return co_await writeBundle();
     if (const ExitCode resolved = m_session.resolve(m_request.port); resolved != ExitCode::Ok)
         co_return resolved;
     if (const ExitCode traced = m_session.startTrace(m_request.tracePath); traced != ExitCode::Ok)
@@ -61,6 +65,8 @@ QCoro::Task<ExitCode> CliRunner::runCommand()
     switch (command) {
     case CliCommand::Probe:
         m_out.line(QStringLiteral("drive found on %1").arg(m_session.device()));
+        if (m_request.stats)
+            co_return co_await HealthCommands::stats(m_session, m_request, m_console, m_out);
         co_return ExitCode::Ok;
     case CliCommand::Read:
         co_return co_await ParameterCommands::read(m_session, m_request, m_console, m_out);
@@ -86,6 +92,20 @@ QCoro::Task<ExitCode> CliRunner::runCommand()
         co_return co_await TuningCommands::autotune(m_session, m_console, m_out);
     case CliCommand::Tune:
         co_return co_await TuneCommand::run(m_session, m_request, m_console, m_out);
+    case CliCommand::Bundle:
+        break;
     }
     co_return ExitCode::Usage;
+}
+
+// A port that cannot be found or a drive that does not answer still gives a
+// bundle with what could be had; the bundle notes what could not.
+QCoro::Task<ExitCode> CliRunner::writeBundle()
+{
+    const ExitCode resolved = m_session.resolve(m_request.port);
+    if (const ExitCode traced = m_session.startTrace(m_request.tracePath); traced != ExitCode::Ok)
+        co_return traced;
+    if (resolved == ExitCode::Ok)
+        co_await m_session.connect();
+    co_return co_await BundleCommand::write(m_session, m_request, m_console, m_out);
 }

@@ -24,6 +24,7 @@ public:
 
 private:
     QCoro::Task<ExitCode> runCommand();
+    QCoro::Task<ExitCode> writeBundle();
 
     CliRequest m_request;
     Console &m_console;

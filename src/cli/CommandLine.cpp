@@ -24,7 +24,7 @@ constexpr unsigned only(CliCommand command)
     return OptionInfo::bit(command);
 }
 
-const std::array<OptionInfo, 20> optionTable {{
+const std::array<OptionInfo, 22> optionTable {{
     {"port", 0, true, 0},
     {"com", 0, true, 0},
     {"simulate", 0, false, 0},
@@ -42,10 +42,14 @@ const std::array<OptionInfo, 20> optionTable {{
     {"ki", 0, true, only(CliCommand::Step)},
     {"current", 0, true, only(CliCommand::Step) | only(CliCommand::Tune)},
     {"csv", 0, true, only(CliCommand::Step)},
+    {"stats", 0, false, only(CliCommand::Probe)},
+    {"reads", 0, true, only(CliCommand::Probe)},
     {"overshoot", 0, true, only(CliCommand::Tune)},
     {"max-tests", 0, true, only(CliCommand::Tune)},
     {"keep", 0, false, only(CliCommand::Tune)},
 }};
+
+constexpr qint64 maxStatsReads = 100000;
 
 const OptionInfo *findOption(const QString &name, bool isShort)
 {
@@ -92,6 +96,7 @@ int positionalCount(CliCommand command)
     case CliCommand::Write:
     case CliCommand::Diff:
     case CliCommand::Get:
+    case CliCommand::Bundle:
         return 1;
     case CliCommand::Set:
         return 2;
@@ -107,6 +112,7 @@ QString missingArgument(CliCommand command)
     case CliCommand::Diff: return QStringLiteral("diff needs the parameter file to compare (diff FILE.ktp)");
     case CliCommand::Get: return QStringLiteral("get needs a register (get REG or get REG,COUNT)");
     case CliCommand::Set: return QStringLiteral("set needs a register and a value (set REG VALUE)");
+    case CliCommand::Bundle: return QStringLiteral("bundle needs the file to write (bundle FILE.zip)");
     default: return QString();
     }
 }
@@ -127,6 +133,7 @@ QString commandName(CliCommand command)
     case CliCommand::Autotune: return QStringLiteral("autotune");
     case CliCommand::Diff: return QStringLiteral("diff");
     case CliCommand::Tune: return QStringLiteral("tune");
+    case CliCommand::Bundle: return QStringLiteral("bundle");
     }
     return QString();
 }
@@ -135,7 +142,8 @@ std::optional<CliCommand> commandNamed(const QString &name)
 {
     for (CliCommand command : {CliCommand::Probe, CliCommand::Read, CliCommand::Write, CliCommand::Diff,
                                CliCommand::Eeprom, CliCommand::Reset, CliCommand::Get, CliCommand::Set,
-                               CliCommand::Errors, CliCommand::Step, CliCommand::Autotune, CliCommand::Tune}) {
+                               CliCommand::Errors, CliCommand::Step, CliCommand::Autotune, CliCommand::Tune,
+                               CliCommand::Bundle}) {
         if (commandName(command) == name)
             return command;
     }
@@ -270,6 +278,22 @@ CliRequest parseCommandLine(const QStringList &arguments)
     case CliCommand::Diff:
         request.inputPath = positionals.first();
         break;
+    case CliCommand::Bundle:
+        request.bundlePath = positionals.first();
+        break;
+    case CliCommand::Probe: {
+        request.stats = given.contains(QStringLiteral("stats"));
+        if (!given.contains(QStringLiteral("reads")))
+            break;
+        if (!request.stats)
+            return refuse(request, ExitCode::Usage, QStringLiteral("--reads goes with --stats"));
+        const auto reads = wholeNumber(given.value(QStringLiteral("reads")));
+        if (!reads || *reads < 1 || *reads > maxStatsReads)
+            return refuse(request, ExitCode::Usage,
+                          QStringLiteral("--reads takes a number of reads from 1 to %1").arg(maxStatsReads));
+        request.reads = int(*reads);
+        break;
+    }
     case CliCommand::Get: {
         const QStringList parts = positionals.first().split(QLatin1Char(','));
         const auto reg = wholeNumber(parts.first());

@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <optional>
 
-enum class CliCommand { Probe, Read, Write, Eeprom, Reset, Get, Set, Errors, Step, Autotune, Diff, Tune };
+enum class CliCommand { Probe, Read, Write, Eeprom, Reset, Get, Set, Errors, Step, Autotune, Diff, Tune, Bundle };
 
 // Where the drive is: a device path, an entry COM1-COM12 of the port map the
 // windows use, or the simulated drive built into the program.
@@ -49,6 +49,9 @@ struct CliRequest {
     std::optional<float> overshoot;      // tune
     int maxTests = 20;
     bool keep = false;
+    bool stats = false;                  // probe --stats
+    int reads = 100;                     // probe --stats --reads N
+    QString bundlePath;                  // bundle FILE.zip
 };
 
 // Reads the arguments after the program's name. Global options may stand

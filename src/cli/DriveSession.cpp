@@ -69,12 +69,18 @@ QString DriveSession::deviceFor(const PortChoice &choice, QString *why)
     return QString();
 }
 
+void DriveSession::fail(const QString &reason)
+{
+    m_failure = reason;
+    m_console.message(QStringLiteral("tunevo-cli: %1").arg(reason));
+}
+
 ExitCode DriveSession::resolve(const PortChoice &choice)
 {
     QString why;
     m_device = deviceFor(choice, &why);
     if (m_device.isEmpty()) {
-        m_console.message(QStringLiteral("tunevo-cli: %1").arg(why));
+        fail(why);
         return choice.kind == PortChoice::Kind::Simulated ? ExitCode::Failure : ExitCode::NoDrive;
     }
     return ExitCode::Ok;
@@ -90,7 +96,7 @@ QCoro::Task<ExitCode> DriveSession::connect()
             reason = QStringLiteral("%1 cannot be opened: %2").arg(device, m_port.errorText());
         if (auto *trace = m_link.trace())
             trace->note(reason);
-        m_console.message(QStringLiteral("tunevo-cli: %1").arg(reason));
+        fail(reason);
         co_return ExitCode::NoDrive;
     }
     // The line always runs at 38400 bit/s, 8 data bits, no parity, 2 stop bits.
@@ -103,7 +109,7 @@ QCoro::Task<ExitCode> DriveSession::connect()
         trace->note(m_probe.found ? QStringLiteral("a drive answered") : QStringLiteral("no drive answered"));
     if (!m_probe.found) {
         m_port.close();
-        m_console.message(QStringLiteral("tunevo-cli: %1: %2").arg(device, notFoundText));
+        fail(QStringLiteral("%1: %2").arg(device, notFoundText));
         co_return ExitCode::NoDrive;
     }
     co_return ExitCode::Ok;

@@ -48,9 +48,12 @@ public:
     Messages &messages() { return m_messages; }
     QString device() const { return m_port.device(); }
     const DriveProbe::Outcome &probe() const { return m_probe; }
+    // Why connect() found no drive, as it told the console; empty after a success.
+    const QString &failure() const { return m_failure; }
 
 private:
     QString deviceFor(const PortChoice &choice, QString *why);
+    void fail(const QString &reason);
 
     std::optional<PortMap> m_ports;
     QString m_device;
@@ -64,4 +67,5 @@ private:
     std::unique_ptr<SimulatedDrive> m_simulatedDrive;
     std::unique_ptr<TraceFile> m_trace;
     DriveProbe::Outcome m_probe;
+    QString m_failure;
 };

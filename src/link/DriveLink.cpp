@@ -2,8 +2,10 @@
 
 #include "link/Clock.h"
 #include "link/Crc.h"
+#include "link/LinkHealth.h"
 #include "link/LinkTexts.h"
 #include "link/Messages.h"
+#include "link/ModbusException.h"
 #include "link/RegisterWord.h"
 #include "link/SerialPort.h"
 #include "link/StatusText.h"
@@ -37,7 +39,16 @@ DriveLink::DriveLink(SerialPort &port, Clock &clock, Messages &messages, StatusT
     , m_clock(clock)
     , m_messages(messages)
     , m_status(status)
+    , m_health(std::make_unique<LinkHealth>(clock))
 {
+    m_health->followPort(port);
+}
+
+DriveLink::~DriveLink() = default;
+
+LinkTrace &DriveLink::healthTrace()
+{
+    return *m_health;
 }
 
 void DriveLink::calcCrc(const QByteArray &bytes)
@@ -124,10 +135,11 @@ QCoro::Task<bool> DriveLink::sendFrame(quint8 address, quint8 function, float re
         break;
     }
 
-    if (m_trace)
-        m_trace->requestSent(frame);
-    for (char byte : frame) {
-        m_port.writeByte(quint8(byte));
+    tell([&frame](LinkTrace &t) { t.requestSent(frame); });
+    for (qsizetype i = 0; i < frame.size(); ++i) {
+        m_port.writeByte(quint8(frame[i]));
+        if (i == frame.size() - 1)
+            m_requestEndUs = m_clock.nowUs();
         co_await waitMs(1);
     }
     co_return true;
@@ -164,18 +176,26 @@ QCoro::Task<> DriveLink::receiveFrame(quint8 address, quint8 function)
     for (;;) {
         const int waiting = m_port.bytesWaiting();
         m_lastReply.bytesWaiting = waiting;
-        if (m_trace)
-            m_trace->replyLooked(waiting, awaited);
+        tell([waiting, awaited](LinkTrace &t) { t.replyLooked(waiting, awaited); });
         if (waiting > awaited) {
             ++s.commErrors; // the bytes stay until the next sendFrame clears them
             ended(Outcome::TooLong);
+            m_lastReply.leftInPort = m_port.peekAll();
             co_return;
         }
-        if (waiting == awaited)
+        if (waiting == awaited) {
+            m_lastReply.replyUs = m_clock.nowUs() - m_requestEndUs;
             break;
+        }
         if (s.commErrors > 10) {
             ++s.commErrors;
             ended(Outcome::Short);
+            // A refusal of the drive never completes the awaited reply; it
+            // is told apart from noise for the figures and the trace.
+            if (waiting > 0) {
+                m_lastReply.leftInPort = m_port.peekAll();
+                m_lastReply.exceptionCode = ModbusException::codeOf(m_lastReply.leftInPort, address, function);
+            }
             co_return;
         }
         ++s.commErrors;
@@ -185,8 +205,7 @@ QCoro::Task<> DriveLink::receiveFrame(quint8 address, quint8 function)
         ended(Outcome::Late);
 
     s.rxFrame = m_port.takeAll();
-    if (m_trace)
-        m_trace->replyTaken(s.rxFrame);
+    tell([&s](LinkTrace &t) { t.replyTaken(s.rxFrame); });
     co_await waitMs(passWaitMs());
     const QByteArray &rx = s.rxFrame;
     const auto addressMatches = [&] {
@@ -253,12 +272,13 @@ QCoro::Task<> DriveLink::receiveFrame(quint8 address, quint8 function)
 
 void DriveLink::traceAttempt(int attempt, bool sent)
 {
-    AttemptReport report = m_lastReply;
+    // Nothing of an earlier attempt's reply belongs to a request never sent.
+    AttemptReport report = sent ? m_lastReply : AttemptReport {};
     report.attempt = attempt;
     report.commErrors = m_state.commErrors;
     if (!sent)
         report.outcome = AttemptReport::Outcome::NotSent;
-    m_trace->attemptEnded(report);
+    tell([&report](LinkTrace &t) { t.attemptEnded(report); });
 }
 
 QCoro::Task<TransactionResult> DriveLink::transact(TransactionSpec request)
@@ -290,14 +310,18 @@ QCoro::Task<TransactionResult> DriveLink::transact(TransactionSpec request)
             if (request.fixedBeforeReceiveMs > 0)
                 co_await waitMs(request.fixedBeforeReceiveMs);
             co_await receiveFrame(request.address, request.function);
+            // After a fixed wait for the drive's own work (the EEPROM save,
+            // clearing the log) the look came when that time was up, not
+            // when the reply did: it gives no reply time.
+            if (request.fixedBeforeReceiveMs > 0)
+                m_lastReply.replyUs = -1;
             if (request.fixedAfterReceiveMs > 0)
                 co_await waitMs(request.fixedAfterReceiveMs);
         }
         result.commErrors = s.commErrors;
         result.rxFrame = s.rxFrame;
         result.rxValues = s.rxValues;
-        if (m_trace)
-            traceAttempt(result.attempts, sent);
+        traceAttempt(result.attempts, sent);
 
         if (sent && s.commErrors == 0) {
             tellWriteObserver(true);
@@ -311,8 +335,7 @@ QCoro::Task<TransactionResult> DriveLink::transact(TransactionSpec request)
         // A request that cannot be framed would fail the same way every time.
         if (!sent || budget.used >= budget.maxRetries) {
             result.rejected = !sent;
-            if (m_trace)
-                m_trace->gaveUp(result.attempts);
+            tell([&result](LinkTrace &t) { t.gaveUp(result.attempts); });
             tellWriteObserver(false);
             if (request.idleOnGiveUp)
                 s.linkIdle = true;

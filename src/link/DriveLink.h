@@ -8,8 +8,10 @@
 #include <QCoroTask>
 
 #include <functional>
+#include <memory>
 
 class Clock;
+class LinkHealth;
 class Messages;
 class SerialPort;
 class StatusText;
@@ -23,6 +25,7 @@ class StatusText;
 class DriveLink {
 public:
     DriveLink(SerialPort &port, Clock &clock, Messages &messages, StatusText &status);
+    ~DriveLink();
 
     LinkState &state() { return m_state; }
     const LinkState &state() const { return m_state; }
@@ -33,6 +36,10 @@ public:
     // Observer of everything on the line, for a support trace; null (the
     // default) for none. The link does not own it.
     void setTrace(LinkTrace *trace) { m_trace = trace; }
+    // The line's running figures since the port opened and its recent
+    // frames, kept whether or not a trace is set.
+    LinkHealth &health() { return *m_health; }
+    const LinkHealth &health() const { return *m_health; }
     // Told of every write the drive has confirmed (its echo checked), from
     // any window, and of every write that gave up after a request went out
     // (confirmed false): the drive may have carried it out and lost only its
@@ -82,6 +89,15 @@ private:
     int passWaitMs() const;
     QCoro::Task<> reportReceiveFault();
     void traceAttempt(int attempt, bool sent);
+    // Tells the trace, when one is set, and the health figures.
+    template<typename Event>
+    void tell(Event event)
+    {
+        if (m_trace)
+            event(*m_trace);
+        event(healthTrace());
+    }
+    LinkTrace &healthTrace();
 
     SerialPort &m_port;
     Clock &m_clock;
@@ -90,6 +106,8 @@ private:
     LinkState m_state;
     LineLock m_line;
     LinkTrace *m_trace = nullptr;
+    std::unique_ptr<LinkHealth> m_health;
+    qint64 m_requestEndUs = 0; // the last request byte was written, on the link's clock
     WriteObserver m_writeObserver;
     AttemptReport m_lastReply; // how the last receiveFrame ended, for the trace
 };

@@ -21,6 +21,16 @@ struct AttemptReport {
     quint8 commErrors = 0;
     int bytesWaiting = 0;     // at the last look (Short, TooLong)
     int bytesAwaited = 0;
+    // From the last request byte written to the look that found the whole
+    // reply, in microseconds: an upper bound of the reply time, since the
+    // reply completed at some moment before that look. -1 when no look found
+    // exactly the reply's length.
+    qint64 replyUs = -1;
+    // The bytes a short or too long reply left in the port (they are not
+    // taken; the next request discards them), and the code of a Modbus
+    // exception reply among them (0: none).
+    QByteArray leftInPort;
+    quint8 exceptionCode = 0;
 };
 
 // Observer of everything the drive link puts on and takes off the line, for a

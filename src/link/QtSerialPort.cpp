@@ -186,6 +186,13 @@ QByteArray QtSerialPort::takeAll()
     return m_port->readAll();
 }
 
+QByteArray QtSerialPort::peekAll()
+{
+    if (!m_port->isOpen())
+        return {};
+    return m_port->peek(m_port->bytesAvailable());
+}
+
 bool QtSerialPort::writeByte(quint8 byte)
 {
     if (!m_port->isOpen())

@@ -22,6 +22,7 @@ public:
     void discardInput() override;
     int bytesWaiting() override;
     QByteArray takeAll() override;
+    QByteArray peekAll() override;
     bool writeByte(quint8 byte) override;
 
 private:

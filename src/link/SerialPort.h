@@ -37,6 +37,9 @@ public:
     virtual void discardInput() = 0;
     virtual int bytesWaiting() = 0;
     virtual QByteArray takeAll() = 0;
+    // The waiting bytes without taking them, for the link's figures and trace
+    // when a reply is left in the port; a port that cannot show them says none.
+    virtual QByteArray peekAll() { return {}; }
     // Queues one byte and pushes it towards the line at once.
     virtual bool writeByte(quint8 byte) = 0;
 

@@ -104,7 +104,7 @@ void TraceFile::replyTaken(const QByteArray &bytes)
     write(QStringLiteral("RX ") + hexBytes(bytes));
 }
 
-void TraceFile::attemptEnded(const AttemptReport &report)
+QString TraceFile::attemptText(const AttemptReport &report)
 {
     QString text = QStringLiteral("attempt %1: %2").arg(report.attempt).arg(outcomeText(report.outcome));
     switch (report.outcome) {
@@ -117,7 +117,12 @@ void TraceFile::attemptEnded(const AttemptReport &report)
     }
     if (report.outcome != AttemptReport::Outcome::Clean && report.outcome != AttemptReport::Outcome::NotSent)
         text += QStringLiteral(" (commErrors %1)").arg(report.commErrors);
-    write(text);
+    return text;
+}
+
+void TraceFile::attemptEnded(const AttemptReport &report)
+{
+    write(attemptText(report));
 }
 
 void TraceFile::gaveUp(int attempts)

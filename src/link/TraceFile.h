@@ -39,6 +39,8 @@ public:
     static QString hexBytes(const QByteArray &bytes);
     // "clean", "late", "short", "too long", "damaged", "wrong address", "wrong echo", "not sent"
     static QString outcomeText(AttemptReport::Outcome outcome);
+    // "attempt 2: short, 0 of 7 bytes (commErrors 12)"
+    static QString attemptText(const AttemptReport &report);
     // One line: the time right-aligned in milliseconds with three decimals, a blank, the text.
     static QString line(qint64 elapsedUs, const QString &text);
 

@@ -5,6 +5,7 @@
 #include "link/SerialPort.h"
 #include "link/StatusText.h"
 #include "link/gui/ComConfigWindow.h"
+#include "link/gui/LinkStatusMark.h"
 #include "shell/ActivityGate.h"
 #include "shell/AppState.h"
 #include "shell/ChildWindowFrame.h"
@@ -60,6 +61,7 @@ MainWindow::MainWindow(DriveLink &link, AppState &appState, StatusText &status, 
     m_clientArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(m_clientArea);
     setStatusBar(m_statusBar);
+    new LinkStatusMark(m_statusBar->panel(2), m_link.health());
     buildMenus();
     buildToolbar();
 

@@ -25,6 +25,7 @@ public:
     void discardInput() override { m_input.clear(); }
     int bytesWaiting() override { return m_open ? int(m_input.size()) : 0; }
     QByteArray takeAll() override;
+    QByteArray peekAll() override { return m_open ? m_input : QByteArray(); }
     bool writeByte(quint8 byte) override;
 
     // Test controls.

@@ -1,11 +1,13 @@
 #include "link/gui/ComConfigWindow.h"
 
 #include "link/DriveLink.h"
+#include "link/LinkHealth.h"
 #include "link/DriveProbe.h"
 #include "link/Messages.h"
 #include "link/PortExplanation.h"
 #include "link/PortMap.h"
 #include "link/SerialPort.h"
+#include "link/gui/LinkHealthLabel.h"
 #include "link/gui/SerialLinkPicture.h"
 #include "shell/ActivityGate.h"
 #include "shell/Twips.h"
@@ -106,6 +108,10 @@ ComConfigWindow::ComConfigWindow(DriveLink &link, Messages &messages, const Port
     for (int baud : {9600, 19200, 38400})
         m_baudList->addItem(QString::number(baud), baud);
     baudLabel->setBuddy(m_baudList);
+
+    // How the line has behaved since the port opened, beside the Open button.
+    auto *health = new LinkHealthLabel(m_link.health(), frame);
+    health->setGeometry(twipsRect(240, 1620, 2460, 960));
 
     m_openPort = new QPushButton(openCaption, frame);
     m_openPort->setObjectName(QStringLiteral("openPort"));

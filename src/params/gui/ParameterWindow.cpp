@@ -8,6 +8,7 @@
 #include "params/ParameterFile.h"
 #include "params/ParameterTexts.h"
 #include "params/ParameterTransfer.h"
+#include "params/gui/ParameterCompareView.h"
 #include "params/gui/ParameterTable.h"
 #include "shell/ActivityGate.h"
 #include "shell/AppState.h"
@@ -190,7 +191,7 @@ void ParameterWindow::declareActions()
         {ReadRam, "Read RAM"},           {WriteRam, "Write RAM"},      {WriteEeprom, "Write EEprom"},
         {ResetDriver, "Reset Driver"},   {OpenFile, "Read From Disk"}, {SaveFile, "Save To Disk"},
         {CompareWithDrive, "Compare with drive"}, {WriteDifferences, "Write differences"},
-        {TakeDriveValues, "Take drive values"},
+        {TakeDriveValues, "Take drive values"}, {ShowBundleParameters, "Open support bundle"},
     };
     for (const auto &entry : actions) {
         ActivityGate::ActionRule rule;
@@ -404,6 +405,26 @@ QCoro::Task<> ParameterWindow::toolbarClicked(int number)
     default:
         break;
     }
+}
+
+bool ParameterWindow::showParameters(const ParameterFileContent &content)
+{
+    std::optional<ActivityGate::Guard> guard = m_gate->tryBegin(ShowBundleParameters);
+    if (!guard)
+        return false;
+    clearGrid();
+    m_paramName = content.names;
+    m_paramValue = content.values;
+    ++m_openCount;
+    fillGrid();
+    m_dataLoaded = true;
+    // An open comparison now stands against the bundle's values.
+    if (m_compareView) {
+        ParameterComparison comparison = m_compareView->comparison();
+        comparison.setValues(m_paramValue);
+        m_compareView->setComparison(comparison);
+    }
+    return true;
 }
 
 QCoro::Task<> ParameterWindow::openParameterFile()

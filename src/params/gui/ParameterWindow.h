@@ -1,5 +1,6 @@
 #pragma once
 
+#include "params/ParameterFile.h"
 #include "params/ParameterComparison.h"
 #include "params/ParameterSet.h"
 
@@ -42,7 +43,7 @@ public:
     // The window's actions, as its gate knows them.
     enum Action {
         ReadRam, WriteRam, WriteEeprom, ResetDriver, OpenFile, SaveFile,
-        CompareWithDrive, WriteDifferences, TakeDriveValues,
+        CompareWithDrive, WriteDifferences, TakeDriveValues, ShowBundleParameters,
     };
     const QStringList &paramName() const { return m_paramName; }
     const ParameterValues &paramValue() const { return m_paramValue; }
@@ -64,6 +65,11 @@ public:
     QCoro::Task<> compareWithDrive();
     QCoro::Task<> writeDifferences();
     void takeDriveValues();
+
+    // Puts a parameter set (from a support bundle) into the grid as opening
+    // a file does, without writing anything to the drive. False, with the
+    // grid as it was, while another action runs.
+    bool showParameters(const ParameterFileContent &content);
 
 signals:
     // A command of the four buttons has ended and the window is enabled again.

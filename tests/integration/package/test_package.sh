@@ -31,7 +31,7 @@ grep -q '^Exec=tunevo$' "$work/root/usr/share/applications/tunevo.desktop" || fa
 grep -q '^Icon=tunevo$' "$work/root/usr/share/applications/tunevo.desktop" || fail "the desktop entry names no icon"
 
 depends=$(dpkg-deb -f "$package" Depends)
-for needed in libqt6widgets6 libqt6serialport6 libqt6sql6-sqlite fonts-wqy-microhei fonts-crosextra-carlito; do
+for needed in libqt6widgets6 libqt6serialport6 libqt6sql6-sqlite fonts-wqy-microhei fonts-crosextra-carlito libquazip1-qt6-1; do
   grep -q "$needed" <<<"$depends" || fail "the package does not depend on $needed: $depends"
 done
 echo "package $(basename "$package"): files, desktop entry and dependencies as expected"

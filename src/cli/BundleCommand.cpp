@@ -1,0 +1,28 @@
+#include "cli/BundleCommand.h"
+
+#include "cli/Console.h"
+#include "cli/DriveSession.h"
+#include "cli/ResultOutput.h"
+#include "support/SupportBundleCollector.h"
+#include "support/SupportBundleWriter.h"
+
+#include <QCoreApplication>
+
+QCoro::Task<ExitCode> BundleCommand::write(DriveSession &session, CliRequest request, Console &console, ResultOutput &out)
+{
+    console.status(QStringLiteral("gathering the support bundle"));
+    SupportBundleSources sources;
+    sources.programName = QStringLiteral("tunevo-cli");
+    sources.programVersion = QCoreApplication::applicationVersion();
+    sources.connectionProblem = session.failure();
+    const SupportBundleContent content = co_await collectSupportBundle(session.link(), sources);
+    const QString error = SupportBundleWriter::write(request.bundlePath, content);
+    if (!error.isEmpty()) {
+        console.message(QStringLiteral("tunevo-cli: the support bundle could not be written to %1: %2").arg(request.bundlePath, error));
+        co_return ExitCode::OutputFailed;
+    }
+    for (const QString &note : content.notes)
+        console.message(QStringLiteral("tunevo-cli: not in the bundle: %1").arg(note));
+    out.line(QStringLiteral("support bundle written to %1").arg(request.bundlePath));
+    co_return ExitCode::Ok;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "link/LinkHealth.h"
+
+#include <QString>
+#include <QStringList>
+
+// The link's figures in words: the same text in the Com Config window, the
+// status panel's tooltip, tunevo-cli's statistics and the support bundle.
+namespace LinkFiguresText {
+
+QString faultName(AttemptFault kind);
+// "8.1 ms"
+QString milliseconds(qint64 us);
+// Every figure, one topic a line.
+QStringList lines(const LinkFigures &figures);
+// A few short lines for a small space; lines() holds the rest.
+QStringList summary(const LinkFigures &figures);
+// The warning shown when retries pass 1 % of the last 100 exchanges.
+QString highRetriesWarning(const LinkFigures &figures);
+
+} // namespace LinkFiguresText

@@ -1,0 +1,45 @@
+#include "link/gui/LinkHealthLabel.h"
+
+#include "link/LinkFiguresText.h"
+#include "link/LinkHealth.h"
+
+LinkHealthLabel::LinkHealthLabel(LinkHealth &health, QWidget *parent)
+    : QLabel(parent)
+    , m_health(health)
+{
+    setObjectName(QStringLiteral("linkHealth"));
+    setAccessibleName(tr("Line health since the port opened"));
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setWordWrap(false);
+    QFont small = font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    setFont(small);
+    m_normalPalette = palette();
+    connect(&m_health, &LinkHealth::changed, this, [this] {
+        if (isVisible())
+            refresh();
+    });
+    refresh();
+}
+
+void LinkHealthLabel::showEvent(QShowEvent *event)
+{
+    refresh();
+    QLabel::showEvent(event);
+}
+
+void LinkHealthLabel::refresh()
+{
+    const LinkFigures figures = m_health.figures();
+    QStringList shown;
+    for (const QString &line : LinkFiguresText::summary(figures))
+        shown << fontMetrics().elidedText(line, Qt::ElideRight, width());
+    setText(shown.join(QLatin1Char('\n')));
+    const QString all = LinkFiguresText::lines(figures).join(QLatin1Char('\n'));
+    setToolTip(all);
+    setAccessibleDescription(all);
+    QPalette shownPalette = m_normalPalette;
+    if (figures.retriesHigh())
+        shownPalette.setColor(QPalette::WindowText, QColor(192, 80, 0));
+    setPalette(shownPalette);
+}

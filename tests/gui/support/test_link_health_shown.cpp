@@ -1,0 +1,58 @@
+#include "MainWindowRig.h"
+
+#include "link/gui/LinkStatusMark.h"
+#include "shell/MainStatusBar.h"
+
+#include <QLabel>
+#include <QTest>
+
+// The line's health one glance away: under the port's details in Com Config
+// and in the link-status panel's tooltip, which turns amber when retries pass
+// 1 % of the last 100 exchanges; the panel's text stays the documented one.
+class LinkHealthShownTest : public QObject {
+    Q_OBJECT
+private slots:
+    void shownInComConfigAndTheStatusPanel()
+    {
+        MainWindowRig rig(QStringLiteral("/dev/ttyUSB0"));
+        rig.build();
+        ComConfigWindow *comConfig = rig.showAndOpenPort();
+        QLabel *panel = rig.main->findChild<MainStatusBar *>(QStringLiteral("StatusBar1"))->panel(2);
+        QVERIFY2(panel->toolTip().contains(QStringLiteral("Exchanges: 1; attempts: 1; retries: 0 (0.0 % of the exchanges); give-ups: 0")),
+                 qPrintable(panel->toolTip()));
+        QVERIFY(panel->toolTip().startsWith(QStringLiteral("Port /dev/ttyUSB0, open since ")));
+
+        // Two reads of 100 need a retry: 2 % of the last 100 exchanges.
+        for (int i = 0; i < 99; ++i) {
+            if (i == 10 || i == 60)
+                rig.drive->slave().faults().enqueue(Fault::damage());
+            auto task = rig.link->readRegisters(1, 0, 1);
+            QVERIFY(rig.clock.runUntilReady(task));
+        }
+        QCOMPARE(rig.status.text(), QStringLiteral("Communication Over"));
+        QCOMPARE(panel->text(), QStringLiteral("Communication Over"));
+        QVERIFY(panel->autoFillBackground());
+        QCOMPARE(panel->palette().color(QPalette::Window), LinkStatusMark::highRetriesColor);
+        QVERIFY2(panel->toolTip().contains(QStringLiteral("Retries passed 1 % of the last 100 exchanges (2.0 %)")),
+                 qPrintable(panel->toolTip()));
+        QVERIFY(panel->toolTip().contains(QStringLiteral("Failed attempts: damaged 2")));
+
+        // Com Config shows the same figures under the port's details.
+        rig.command(QStringLiteral("Button(1)"))->trigger();
+        auto *label = comConfig->findChild<QLabel *>(QStringLiteral("linkHealth"));
+        QVERIFY(label && label->isVisible());
+        QVERIFY2(label->text().startsWith(QStringLiteral("Line: 100 exchanges\n2 retries, 0 give-ups\nreply median 8.0 ms")),
+                 qPrintable(label->text()));
+        QCOMPARE(label->toolTip(), panel->toolTip());
+
+        // A hundred clean exchanges later the mark is gone.
+        for (int i = 0; i < 100; ++i) {
+            auto task = rig.link->readRegisters(1, 0, 1);
+            QVERIFY(rig.clock.runUntilReady(task));
+        }
+        QVERIFY(!panel->autoFillBackground());
+    }
+};
+
+QTEST_MAIN(LinkHealthShownTest)
+#include "test_link_health_shown.moc"
