@@ -4,12 +4,12 @@
 #include "cli/DriveSession.h"
 #include "cli/ResultOutput.h"
 #include "params/Numbers.h"
+#include "params/WholeFileWrite.h"
 #include "tuning/CurrentLoopDrive.h"
 #include "tuning/StepMetrics.h"
 #include "tuning/TuningValues.h"
 
 #include <QDir>
-#include <QSaveFile>
 
 namespace {
 constexpr quint8 driveAddress = 1;
@@ -48,16 +48,7 @@ QString writeCsv(const QString &path, const QVector<float> &response)
     QByteArray bytes("sample,amperes\n");
     for (int t = 0; t < response.size(); ++t)
         bytes += QByteArray::number(t) + ',' + number(response[t]).toLatin1() + '\n';
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        file.cancelWriting();
-        return QStringLiteral("the file could not be written completely");
-    }
-    if (!file.commit())
-        return file.errorString();
-    return QString();
+    return writeWholeFile(path, bytes);
 }
 } // namespace
 

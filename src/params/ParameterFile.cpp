@@ -1,9 +1,9 @@
 #include "params/ParameterFile.h"
 
 #include "params/Numbers.h"
+#include "params/WholeFileWrite.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 // A parameter line is a few dozen bytes; a longer one means a wrong file.
@@ -62,17 +62,5 @@ QByteArray ParameterFile::format(const ParameterFileContent &content)
 
 QString ParameterFile::write(const QString &path, const ParameterFileContent &content)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    const QByteArray bytes = format(content);
-    // commit() alone can report success for a file the disk had no room for
-    // (a short write while flushing), so the flush is checked first.
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        file.cancelWriting(); // the temporary file goes; the old file stays
-        return QStringLiteral("the file could not be written completely");
-    }
-    if (!file.commit())
-        return file.errorString();
-    return QString();
+    return writeWholeFile(path, format(content));
 }

@@ -1,9 +1,9 @@
 #include "support/SupportBundleWriter.h"
 
+#include "params/WholeFileWrite.h"
 #include "support/SupportBundleText.h"
 
 #include <QBuffer>
-#include <QSaveFile>
 
 #include <quazip.h>
 #include <quazipfile.h>
@@ -46,16 +46,5 @@ QString SupportBundleWriter::write(const QString &path, const SupportBundleConte
     const QByteArray bytes = zip(content, &error);
     if (!error.isEmpty())
         return error;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    // A short write while flushing would let commit() report success for a
-    // truncated file, so the flush is checked first.
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        file.cancelWriting();
-        return QStringLiteral("the file could not be written completely");
-    }
-    if (!file.commit())
-        return file.errorString();
-    return QString();
+    return writeWholeFile(path, bytes);
 }
