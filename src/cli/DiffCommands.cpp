@@ -18,15 +18,15 @@ QString rowName(int row)
     return QStringLiteral("register %1 (%2)").arg(parameterSet()[row].reg).arg(parameterSet()[row].name);
 }
 
-// "1.5 (1536)": the value as the parameter window shows it and the word on the wire.
-QString valueAndWord(float value, quint16 word)
+// "1.006 (1030)": the value with the decimals its word needs, and the word on the wire.
+QString valueAndWord(int row, float value, quint16 word)
 {
-    return QStringLiteral("%1 (%2)").arg(Numbers::shortestText(value)).arg(word);
+    return QStringLiteral("%1 (%2)").arg(parameterSet()[row].exactText(value)).arg(word);
 }
 
 float driveValue(int row, quint16 word)
 {
-    return parameterSet()[row].displayValue(word);
+    return parameterSet()[row].exactValue(word);
 }
 
 QString differenceLine(const ParameterComparison &comparison, int row)
@@ -34,15 +34,16 @@ QString differenceLine(const ParameterComparison &comparison, int row)
     const ParameterComparison::Row &entry = comparison.row(row);
     return QStringLiteral("line %1, %2: file %3, drive %4")
         .arg(row + 1)
-        .arg(rowName(row), valueAndWord(entry.value, *entry.word),
-             valueAndWord(driveValue(row, *entry.driveWord), *entry.driveWord));
+        .arg(rowName(row), valueAndWord(row, entry.value, *entry.word),
+             valueAndWord(row, driveValue(row, *entry.driveWord), *entry.driveWord));
 }
 
-QJsonObject valueObject(float value, quint16 word)
+QJsonObject valueObject(int row, float value, quint16 word)
 {
     QJsonObject object;
-    // The shortest text keeps 1.01 from turning into 1.0099999904632568.
-    object.insert(QStringLiteral("value"), Numbers::shortestText(value).toDouble());
+    // The fewest decimals that give the word back (1030 is 1.006), never
+    // 1.0099999904632568 for a 1.01.
+    object.insert(QStringLiteral("value"), parameterSet()[row].exactText(value).toDouble());
     object.insert(QStringLiteral("word"), int(word));
     return object;
 }
@@ -56,8 +57,8 @@ QByteArray differencesJson(const QString &device, const QString &file, const Par
         difference.insert(QStringLiteral("line"), row + 1);
         difference.insert(QStringLiteral("name"), parameterSet()[row].name);
         difference.insert(QStringLiteral("register"), parameterSet()[row].reg);
-        difference.insert(QStringLiteral("file"), valueObject(entry.value, *entry.word));
-        difference.insert(QStringLiteral("drive"), valueObject(driveValue(row, *entry.driveWord), *entry.driveWord));
+        difference.insert(QStringLiteral("file"), valueObject(row, entry.value, *entry.word));
+        difference.insert(QStringLiteral("drive"), valueObject(row, driveValue(row, *entry.driveWord), *entry.driveWord));
         differences.append(difference);
     }
     QJsonObject document;
@@ -135,42 +136,49 @@ QCoro::Task<ExitCode> DiffCommands::writeOnlyDifferences(DriveSession &session, 
         console.beginPhase(QStringLiteral("writing parameters"), int(rows.size()));
         const ParameterTransfer::WriteOutcome written = co_await transfer.writeParameters(rows, content.values);
         console.endPhase();
-        if (!written.allWritten()) {
-            console.message(QStringLiteral("tunevo-cli: the drive did not take every value%1").arg(eepromLeft));
-            co_return ExitCode::Communication;
-        }
         QStringList names;
-        for (int row : rows)
-            names << parameterSet()[row].name;
-        out.line(QStringLiteral("wrote %1 of %2 parameters: %3").arg(rows.size()).arg(parameterCount).arg(names.join(QStringLiteral(", "))));
+        for (int row : rows) {
+            if (!written.rowsNotTaken.contains(row))
+                names << parameterSet()[row].name;
+        }
+        out.line(QStringLiteral("wrote %1 of %2 parameters: %3").arg(names.size()).arg(parameterCount).arg(names.join(QStringLiteral(", "))));
+        for (int row : written.rowsNotTaken)
+            console.message(QStringLiteral("tunevo-cli: line %1, %2: the drive did not take %3")
+                                .arg(row + 1)
+                                .arg(rowName(row))
+                                .arg(*comparison->row(row).word));
 
-        console.beginPhase(QStringLiteral("reading back"), int(rows.size()));
-        const ParameterTransfer::ReadOutcome readBack = co_await transfer.readParameters(rows, ParameterValues {});
+        // Every register is read back: the final comparison also shows one
+        // changed meanwhile, and what the drive holds where a write gave up.
+        console.beginPhase(QStringLiteral("reading back"), parameterCount);
+        const ParameterTransfer::ReadOutcome readBack = co_await transfer.readAllParameters(ParameterValues {});
         console.endPhase();
         if (readBack.abandoned) {
             console.message(QStringLiteral("tunevo-cli: the read-back did not complete%1").arg(eepromLeft));
             co_return ExitCode::Communication;
         }
-        int differences = 0;
-        for (int row : rows) {
-            const quint16 sent = *comparison->row(row).word;
-            if (readBack.words[size_t(row)] == sent)
-                continue;
-            ++differences;
-            console.message(QStringLiteral("tunevo-cli: line %1, %2: wrote %3, the drive holds %4")
-                                .arg(row + 1)
-                                .arg(rowName(row))
-                                .arg(sent)
-                                .arg(readBack.words[size_t(row)]));
-        }
-        if (differences > 0) {
-            console.message(QStringLiteral("tunevo-cli: %1 of %2 registers written differ%3")
-                                .arg(differences)
+        const ParameterComparison final(content.names, content.values, readBack.words);
+        const QList<int> stillDiffering = final.differingRows();
+        for (int row : stillDiffering)
+            console.message(QStringLiteral("tunevo-cli: after writing, ") + differenceLine(final, row));
+        if (!written.allWritten()) {
+            console.message(QStringLiteral("tunevo-cli: the drive did not take %1 of %2 values; %3 of %4 parameters "
+                                           "differ after reading back%5")
+                                .arg(written.rowsNotTaken.size())
                                 .arg(rows.size())
+                                .arg(stillDiffering.size())
+                                .arg(parameterCount)
+                                .arg(eepromLeft));
+            co_return ExitCode::Communication;
+        }
+        if (!stillDiffering.isEmpty()) {
+            console.message(QStringLiteral("tunevo-cli: %1 of %2 parameters differ after reading back%3")
+                                .arg(stillDiffering.size())
+                                .arg(parameterCount)
                                 .arg(eepromLeft));
             co_return ExitCode::Differs;
         }
-        out.line(QStringLiteral("verified %1 parameters").arg(rows.size()));
+        out.line(QStringLiteral("verified %1 parameters").arg(parameterCount));
     }
 
     if (request.eeprom) {

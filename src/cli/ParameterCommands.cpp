@@ -39,8 +39,9 @@ QByteArray parametersJson(const QString &device, const ParameterTransfer::ReadOu
         QJsonObject entry;
         entry.insert(QStringLiteral("name"), parameter.name);
         entry.insert(QStringLiteral("register"), parameter.reg);
-        // The shortest text keeps 1.01 from turning into 1.0099999904632568.
-        entry.insert(QStringLiteral("value"), Numbers::shortestText(outcome.values[row]).toDouble());
+        // The fewest decimals that give the word back: 1030 is 1.006, never
+        // 1.0058593750 nor a rounded 1.01 that would write 1034.
+        entry.insert(QStringLiteral("value"), parameter.exactText(outcome.values[row]).toDouble());
         entry.insert(QStringLiteral("word"), int(outcome.words[row]));
         parameters.append(entry);
     }

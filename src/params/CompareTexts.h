@@ -22,6 +22,12 @@ inline const QString differsAfterWriting = QStringLiteral("written, drive holds 
 inline const QString written = QStringLiteral("written, read back equal");
 inline const QString notRead = QStringLiteral("not read back");
 inline const QString doesNotFit = QStringLiteral("does not fit a register");
+inline const QString notTaken = QStringLiteral("not taken, drive holds another value");
+inline const QString notConfirmed = QStringLiteral("not confirmed, read back equal");
+
+// The Parameter column names a row as the register map does; a set that
+// renames it shows its own name beside: "PeakCurrent (set: Peak A)".
+inline const QString nameBesideSetName = QStringLiteral("%1 (set: %2)");
 
 inline const QString agreeSummary = QStringLiteral("The drive holds every value of the grid.");
 inline const QString differSummary = QStringLiteral(
@@ -29,6 +35,8 @@ inline const QString differSummary = QStringLiteral(
 inline const QString writtenSummary = QStringLiteral("Wrote %1 parameters and read them back. %2");
 inline const QString stillDifferSummary = QStringLiteral("%1 of %2 parameters still differ.");
 inline const QString readBackIncomplete = QStringLiteral("Wrote %1 parameters; the read-back did not complete.");
+// Before the rest of the summary after Write differences: each row whose write gave up.
+inline const QString notTakenSummary = QStringLiteral("The drive did not take %1.");
 
 inline const QString writeDifferences = QStringLiteral("Write differences");
 inline const QString takeDriveValues = QStringLiteral("Take drive values");

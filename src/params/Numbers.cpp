@@ -65,8 +65,13 @@ QString fixedTwoDecimals(double value)
 
 QString parameterFileText(float value)
 {
-    const bool negative = value < 0.0f;
-    QString digits = shortestText(std::fabs(value));
+    return parameterFileLayout(shortestText(value));
+}
+
+QString parameterFileLayout(const QString &number)
+{
+    const bool negative = number.startsWith(QLatin1Char('-'));
+    QString digits = negative ? number.mid(1) : number;
     if (digits.startsWith(QLatin1String("0.")))
         digits.remove(0, 1);
     return (negative ? QLatin1Char('-') : QLatin1Char(' ')) + digits + QLatin1Char(' ');

@@ -31,5 +31,7 @@ QString fixedTwoDecimals(double value);
 // A value in a parameter file: a blank or a minus sign, the shortest text with
 // no zero before the point, one blank after: " 1000 ", " .5 ", "-.5 ".
 QString parameterFileText(float value);
+// The same layout for a number text already made: "0.5" -> " .5 ", "-2" -> "-2 ".
+QString parameterFileLayout(const QString &number);
 
 } // namespace Numbers

@@ -51,7 +51,7 @@ std::optional<ParameterValues> ParameterComparison::driveValues() const
         const Row &entry = m_rows[size_t(row)];
         if (!entry.driveWord)
             return std::nullopt;
-        values[size_t(row)] = parameterSet()[row].displayValue(*entry.driveWord);
+        values[size_t(row)] = parameterSet()[row].exactValue(*entry.driveWord);
     }
     return values;
 }
@@ -63,18 +63,34 @@ void ParameterComparison::setValues(const ParameterValues &values)
         entry.value = values[size_t(row)];
         entry.word = parameterSet()[row].registerWord(entry.value);
         entry.written = false;
+        entry.notTaken = false;
     }
 }
 
-void ParameterComparison::recordWrite(const QList<int> &rows,
+void ParameterComparison::recordWrite(const QList<int> &rows, const QList<int> &rowsNotTaken,
                                       const std::array<std::optional<quint16>, parameterCount> &readBack)
 {
-    for (Row &entry : m_rows)
-        entry.written = false;
-    for (int row : rows) {
+    for (int row = 0; row < parameterCount; ++row) {
         Row &entry = m_rows[size_t(row)];
-        entry.written = true;
-        // What the drive held before the write says nothing about it now.
+        entry.notTaken = rowsNotTaken.contains(row);
+        entry.written = rows.contains(row) && !entry.notTaken;
+        // What the drive held before the write says nothing about it now: every
+        // register is read again, so one changed meanwhile shows too.
         entry.driveWord = readBack[size_t(row)];
     }
+}
+
+QList<int> ParameterComparison::rowsNotTaken() const
+{
+    QList<int> rows;
+    for (int row = 0; row < parameterCount; ++row) {
+        if (m_rows[size_t(row)].notTaken)
+            rows << row;
+    }
+    return rows;
+}
+
+QString ParameterComparison::rowName(int row)
+{
+    return QStringLiteral("%1 (register %2)").arg(parameterSet()[row].name).arg(parameterSet()[row].reg);
 }

@@ -20,6 +20,7 @@ public:
         std::optional<quint16> word;       // what writing it sends; none when it does not fit a register
         std::optional<quint16> driveWord;  // what the drive holds; none when it was not read
         bool written = false;              // written by the last writeDifferences, then read back
+        bool notTaken = false;             // its write in the last writeDifferences gave up
     };
 
     ParameterComparison() = default;
@@ -34,15 +35,22 @@ public:
     // The set's values, in display units.
     ParameterValues values() const;
 
-    // The drive's values in display units, as a Read RAM would show them;
-    // nothing while a register's value is not known.
+    // The drive's values in display units, as a Read RAM holds them (exact,
+    // so writing them back sends the same words); nothing while a register's
+    // value is not known.
     std::optional<ParameterValues> driveValues() const;
 
     // The set now holds other values (the drive's, taken into the grid).
     void setValues(const ParameterValues &values);
-    // `rows` were written; `readBack` holds what the drive gave for each row
-    // read back (nothing for a row the read-back did not reach).
-    void recordWrite(const QList<int> &rows, const std::array<std::optional<quint16>, parameterCount> &readBack);
+    // `rows` were written, the drive did not take those of `rowsNotTaken`;
+    // `readBack` holds what the drive gave for every row after the write
+    // (nothing for a row the read-back did not reach).
+    void recordWrite(const QList<int> &rows, const QList<int> &rowsNotTaken,
+                     const std::array<std::optional<quint16>, parameterCount> &readBack);
+    // Rows whose write gave up, in parameterSet order.
+    QList<int> rowsNotTaken() const;
+    // "PeakCurrent (register 31)": a row as the register map names it.
+    static QString rowName(int row);
 
 private:
     std::array<Row, parameterCount> m_rows {};

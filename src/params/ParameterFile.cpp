@@ -54,7 +54,8 @@ QByteArray ParameterFile::format(const ParameterFileContent &content)
     for (int row = 0; row < parameterCount; ++row) {
         bytes += content.names.value(row).toLocal8Bit();
         bytes += '=';
-        bytes += Numbers::parameterFileText(content.values[row]).toLatin1();
+        // Scaled values keep every decimal their register word needs.
+        bytes += parameterSet()[row].fileText(content.values[row]).toLatin1();
         bytes += "\r\n";
     }
     return bytes;

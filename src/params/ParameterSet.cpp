@@ -11,6 +11,40 @@ float ParameterInfo::displayValue(quint16 word) const
     return float(Numbers::roundHalfEven(double(fromDriveUnits(float(word))), 2));
 }
 
+float ParameterInfo::exactValue(quint16 word) const
+{
+    return scaledBy1024 ? fromDriveUnits(float(word)) : float(word);
+}
+
+float ParameterInfo::shownValue(float value) const
+{
+    return scaledBy1024 ? float(Numbers::roundHalfEven(double(value), 2)) : value;
+}
+
+QString ParameterInfo::exactText(float value) const
+{
+    const std::optional<quint16> word = registerWord(value);
+    // Words 1/1024 apart need at most four decimals; the limit only guards.
+    constexpr int mostDecimals = 9;
+    if (scaledBy1024 && word) {
+        for (int decimals = 0; decimals <= mostDecimals; ++decimals) {
+            QString text = QString::number(double(value), 'f', decimals);
+            const std::optional<float> readBack = Numbers::parseNumber(text);
+            if (!readBack || registerWord(*readBack) != word)
+                continue;
+            if (text.startsWith(QLatin1Char('-')) && *readBack == 0.0f)
+                text.remove(0, 1);
+            return text;
+        }
+    }
+    return Numbers::shortestText(value);
+}
+
+QString ParameterInfo::fileText(float value) const
+{
+    return Numbers::parameterFileLayout(exactText(value));
+}
+
 float ParameterInfo::registerValue(float shown) const
 {
     return scaledBy1024 ? toDriveUnits(shown) : shown;

@@ -17,6 +17,18 @@ struct ParameterInfo {
     // What the parameter window shows for a register word: scaled values
     // divided by 1024 and rounded to two decimals (128 -> 0.12, 1030 -> 1.01).
     float displayValue(quint16 word) const;
+    // The value a register word stands for, exactly: a scaled word divided by
+    // 1024 (exact in single precision), so writing it back sends the same word.
+    float exactValue(quint16 word) const;
+    // What the parameter window shows for a value it holds: scaled values
+    // rounded to two decimals, a tie to the even digit.
+    float shownValue(float value) const;
+    // A value as a number text that reads back to the same register word:
+    // scaled values with the fewest decimals that do (1030/1024 -> "1.006",
+    // 1 -> "1", 1.5 -> "1.5"), others in their shortest form.
+    QString exactText(float value) const;
+    // The same in a parameter file's layout: " 1.006 ", " .5 ".
+    QString fileText(float value) const;
     // The value in register units that writing a shown value sends.
     float registerValue(float shown) const;
     // The word on the wire; nothing when the value does not round into 0-65535.

@@ -55,7 +55,8 @@ QCoro::Task<ParameterTransfer::ReadOutcome> ParameterTransfer::readParameters(QL
         }
         outcome.words[row] = result.registerWord();
         outcome.wasRead[row] = true;
-        outcome.values[row] = parameter.displayValue(result.registerWord());
+        // The exact value: writing it back sends the word that was read.
+        outcome.values[row] = parameter.exactValue(result.registerWord());
         reportProgress(int(done) + 1);
     }
     co_return outcome;

@@ -33,6 +33,8 @@ QString differenceText(const ParameterComparison::Row &row, bool differs)
         return CompareTexts::doesNotFit;
     if (!row.driveWord)
         return CompareTexts::notRead;
+    if (row.notTaken)
+        return differs ? CompareTexts::notTaken : CompareTexts::notConfirmed;
     if (row.written)
         return differs ? CompareTexts::differsAfterWriting : CompareTexts::written;
     return differs ? CompareTexts::differs : QString();
@@ -68,7 +70,10 @@ ParameterCompareView::ParameterCompareView(QWidget *parent)
     m_checkAfterWriteRam = new QCheckBox(CompareTexts::checkAfterWriteRam, this);
     m_checkAfterWriteRam->setObjectName(QStringLiteral("checkAfterWriteRam"));
     m_checkAfterWriteRam->setChecked(CompareSettings::checkAfterWriteRam());
-    connect(m_checkAfterWriteRam, &QCheckBox::toggled, this, [](bool on) { CompareSettings::setCheckAfterWriteRam(on); });
+    connect(m_checkAfterWriteRam, &QCheckBox::toggled, this, [this](bool on) {
+        CompareSettings::setCheckAfterWriteRam(on);
+        emit checkAfterWriteRamToggled(on);
+    });
 
     m_writeDifferences = new QPushButton(CompareTexts::writeDifferences, this);
     m_writeDifferences->setObjectName(QStringLiteral("writeDifferences"));
@@ -95,6 +100,11 @@ ParameterCompareView::ParameterCompareView(QWidget *parent)
     resize(720, 21 * (m_table->fontMetrics().height() + 6) + 150);
 }
 
+void ParameterCompareView::setCheckAfterWriteRam(bool on)
+{
+    m_checkAfterWriteRam->setChecked(on);
+}
+
 void ParameterCompareView::setComparison(const ParameterComparison &comparison)
 {
     m_comparison = comparison;
@@ -111,19 +121,24 @@ QString ParameterCompareView::summary() const
 {
     const int differing = m_comparison.differenceCount();
     int written = 0;
-    bool readBackComplete = true;
     for (int row = 0; row < parameterCount; ++row) {
-        if (m_comparison.row(row).written) {
+        if (m_comparison.row(row).written)
             ++written;
-            readBackComplete = readBackComplete && m_comparison.row(row).driveWord.has_value();
-        }
     }
-    if (written > 0 && !readBackComplete)
-        return CompareTexts::readBackIncomplete.arg(written);
+    // After a write every register is read back.
+    const bool readBackComplete = m_comparison.everyDriveWordKnown();
+    QStringList notTaken;
+    for (int row : m_comparison.rowsNotTaken())
+        notTaken << ParameterComparison::rowName(row);
+    const QString notTakenText
+        = notTaken.isEmpty() ? QString() : CompareTexts::notTakenSummary.arg(notTaken.join(QStringLiteral(", "))) + QLatin1Char(' ');
+    if ((written > 0 || !notTaken.isEmpty()) && !readBackComplete)
+        return notTakenText + CompareTexts::readBackIncomplete.arg(written);
+    const bool afterWrite = written > 0 || !notTaken.isEmpty();
     const QString state = differing == 0 ? CompareTexts::agreeSummary
-                          : written > 0  ? CompareTexts::stillDifferSummary.arg(differing).arg(parameterCount)
+                          : afterWrite   ? CompareTexts::stillDifferSummary.arg(differing).arg(parameterCount)
                                          : CompareTexts::differSummary.arg(differing).arg(parameterCount);
-    return written > 0 ? CompareTexts::writtenSummary.arg(written).arg(state) : state;
+    return notTakenText + (written > 0 ? CompareTexts::writtenSummary.arg(written).arg(state) : state);
 }
 
 void ParameterCompareView::fillTable()
@@ -132,10 +147,14 @@ void ParameterCompareView::fillTable()
         const ParameterInfo &parameter = parameterSet()[row];
         const ParameterComparison::Row &entry = m_comparison.row(row);
         const bool differs = m_comparison.differs(row);
+        // The register map names the row; a file or bundle cannot relabel it.
+        const QString name = entry.name == parameter.name
+                                 ? parameter.name
+                                 : CompareTexts::nameBesideSetName.arg(parameter.name, entry.name);
         const QString texts[ColumnCount] = {
-            entry.name,
+            name,
             QString::number(parameter.reg),
-            valueText(entry.value, entry.word),
+            valueText(parameter.shownValue(entry.value), entry.word),
             entry.driveWord ? valueText(parameter.displayValue(*entry.driveWord), entry.driveWord) : QString(),
             Numbers::shortestText(parameter.defaultValue),
             differenceText(entry, differs),

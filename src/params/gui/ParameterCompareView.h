@@ -22,10 +22,13 @@ public:
 
     void setComparison(const ParameterComparison &comparison);
     const ParameterComparison &comparison() const { return m_comparison; }
+    // Follows the same choice made elsewhere (the parameter window's toolbar).
+    void setCheckAfterWriteRam(bool on);
 
 signals:
     void writeDifferencesClicked();
     void takeDriveValuesClicked();
+    void checkAfterWriteRamToggled(bool on);
 
 private:
     void fillTable();

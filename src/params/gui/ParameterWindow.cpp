@@ -97,6 +97,17 @@ void ParameterWindow::buildControls()
                                             CompareTexts::compareWithDrive);
     compare->setObjectName(QStringLiteral("compareWithDrive"));
     connect(compare, &QAction::triggered, this, [this] { compareWithDrive(); });
+    // The same choice as the compare view's check box, reachable without a comparison.
+    m_checkAfterWriteRam = m_toolbar->addAction(style()->standardIcon(QStyle::SP_DialogApplyButton),
+                                                CompareTexts::checkAfterWriteRam);
+    m_checkAfterWriteRam->setObjectName(QStringLiteral("checkAfterWriteRamAction"));
+    m_checkAfterWriteRam->setCheckable(true);
+    m_checkAfterWriteRam->setChecked(CompareSettings::checkAfterWriteRam());
+    connect(m_checkAfterWriteRam, &QAction::toggled, this, [this](bool on) {
+        CompareSettings::setCheckAfterWriteRam(on);
+        if (m_compareView)
+            m_compareView->setCheckAfterWriteRam(on);
+    });
     m_toolbar->setGeometry(0, 0, width(), qMax(twips(555), m_toolbar->sizeHint().height()));
 
     m_label = new QLabel(ParameterTexts::restAfterRead, this);

@@ -101,6 +101,7 @@ private:
 
     ParameterTable *m_table = nullptr;
     QToolBar *m_toolbar = nullptr;
+    QAction *m_checkAfterWriteRam = nullptr;
     QLabel *m_label = nullptr;
     QTableView *m_grid = nullptr;
     QList<QPushButton *> m_buttons;

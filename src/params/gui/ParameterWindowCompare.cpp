@@ -12,6 +12,7 @@
 #include "params/gui/ParameterCompareView.h"
 #include "shell/ActivityGate.h"
 
+#include <QAction>
 #include <QLabel>
 
 QCoro::Task<> ParameterWindow::compareWithDrive()
@@ -55,6 +56,8 @@ void ParameterWindow::showComparison(const ParameterComparison &comparison)
         m_compareView = new ParameterCompareView(this);
         connect(m_compareView, &ParameterCompareView::writeDifferencesClicked, this, [this] { writeDifferences(); });
         connect(m_compareView, &ParameterCompareView::takeDriveValuesClicked, this, &ParameterWindow::takeDriveValues);
+        connect(m_compareView, &ParameterCompareView::checkAfterWriteRamToggled, m_checkAfterWriteRam,
+                &QAction::setChecked);
     }
     m_compareView->setComparison(comparison);
     m_compareView->show();
@@ -94,21 +97,23 @@ QCoro::Task<> ParameterWindow::writeDifferences()
     const ParameterValues values = comparison.values();
     const QString restText = m_label->text();
     setLabelText(ParameterTexts::writing);
-    co_await transfer.writeParameters(rows, values);
+    const ParameterTransfer::WriteOutcome written = co_await transfer.writeParameters(rows, values);
     if (!self)
         co_return;
+    // All 21 registers are read back, so the final comparison also shows a
+    // register changed meanwhile and what the drive holds where a write gave up.
     setLabelText(ParameterTexts::reading);
-    const ParameterTransfer::ReadOutcome readBack = co_await transfer.readParameters(rows, values);
+    const ParameterTransfer::ReadOutcome readBack = co_await transfer.readAllParameters(values);
     if (!self)
         co_return;
     setLabelText(restText);
 
     std::array<std::optional<quint16>, parameterCount> words {};
-    for (int row : rows) {
+    for (int row = 0; row < parameterCount; ++row) {
         if (readBack.wasRead[size_t(row)])
             words[size_t(row)] = readBack.words[size_t(row)];
     }
-    comparison.recordWrite(rows, words);
+    comparison.recordWrite(rows, written.rowsNotTaken, words);
     if (m_compareView)
         m_compareView->setComparison(comparison);
     enableAgain();

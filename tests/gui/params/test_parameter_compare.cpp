@@ -5,6 +5,7 @@
 #include "params/gui/ParameterCompareView.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QSettings>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -102,11 +103,12 @@ private slots:
         QVERIFY(rig.settle());
 
         QCOMPARE(rig.writeRequests(), (QList<QPair<int, int>> {{31, 1536}, {79, 3000}, {74, 512}}));
-        QCOMPARE(rig.requestedRegisters(3), (QList<int> {31, 79, 74}));
+        // Every register is read back, not only those written.
+        QCOMPARE(rig.requestedRegisters(3), parameterRegisters);
         // A write takes 8 ms on the line, W, the pass wait and W again; 50 ms
         // follow each write but the last, and the read-back comes at once.
         const QList<qint64> starts = requestStarts(rig);
-        QCOMPARE(starts.size(), 6);
+        QCOMPARE(starts.size(), 3 + 21);
         for (int i = 1; i < 3; ++i) {
             QVERIFY2(starts[i] - starts[i - 1] >= 8 + 7 + 1 + 7 + 50, qPrintable(QString::number(starts[i] - starts[i - 1])));
             QVERIFY2(starts[i] - starts[i - 1] <= 8 + 7 + 1 + 7 + 50 + 1, qPrintable(QString::number(starts[i] - starts[i - 1])));
@@ -159,6 +161,109 @@ private slots:
         QCOMPARE(rig.window->paramValue()[11], 2500.0f);
         QCOMPARE(view.view->windowTitle(), QStringLiteral("Compare with drive: 0 of 21 differ"));
         QVERIFY(view.marks().isEmpty());
+    }
+
+    // A write the drive does not take is named as such, and the read-back of
+    // all 21 registers shows it and a register changed meanwhile. The rows
+    // carry the register map's names, a renamed one its own beside.
+    void aWriteNotTakenIsNamedAndReadBack()
+    {
+        ParameterWindowRig rig;
+        ParameterValues values = parameterDefaults();
+        values[2] = 1.5f;
+        values[11] = 3000;
+        QStringList names = parameterNames();
+        names[11] = QStringLiteral("Idle ms");
+        openFile(rig, values, names);
+        compare(rig);
+        QVERIFY(rig.settle());
+        CompareViewReader view(rig);
+        QCOMPARE(view.cell(11, 0), QStringLiteral("Idle time (set: Idle ms)"));
+        QCOMPARE(view.cell(2, 0), QStringLiteral("PeakCurrent"));
+
+        rig.port.requests.clear();
+        rig.model().setRam(0, 900); // changed by someone else meanwhile
+        rig.drive.slave().faults().enqueue(Fault::exception().times(4)); // every attempt at PeakCurrent
+        view.button("writeDifferences")->click();
+        QVERIFY(rig.settle());
+
+        QCOMPARE(rig.writeRequests(), (QList<QPair<int, int>> {{31, 1536}, {31, 1536}, {31, 1536}, {31, 1536}, {79, 3000}}));
+        QCOMPARE(rig.requestedRegisters(3), parameterRegisters);
+        QCOMPARE(rig.model().ram(31), quint16(1024));
+        QCOMPARE(view.view->windowTitle(), QStringLiteral("Compare with drive: 2 of 21 differ"));
+        QCOMPARE(view.marks(), (QMap<int, QString> {{0, "differs"}, {2, "not taken, drive holds another value"},
+                                                    {11, "written, read back equal"}}));
+        QCOMPARE(view.cell(2, 3), QStringLiteral("1 (1024)"));
+        QCOMPARE(view.cell(0, 3), QStringLiteral("900"));
+        QCOMPARE(view.view->findChild<QLabel *>(QStringLiteral("compareSummary"))->text(),
+                 QStringLiteral("The drive did not take PeakCurrent (register 31). Wrote 1 parameters and read them "
+                                "back. 2 of 21 parameters still differ."));
+        QVERIFY(view.button("writeDifferences")->isEnabled());
+        QVERIFY(rig.window->isEnabled());
+    }
+
+    // Words off the two-decimal grid: right after Read RAM the comparison
+    // agrees, and taking the drive's values keeps the drive's words.
+    void aReadSetAgreesWithTheDriveAtEveryWord()
+    {
+        ParameterWindowRig rig;
+        rig.model().setRam(31, 1030);
+        rig.model().setRam(74, 1500);
+        rig.click("readdata");
+        QVERIFY(rig.settle());
+        QCOMPARE(rig.cell(2, 1), QStringLiteral("1.01"));
+        QCOMPARE(rig.cell(19, 1), QStringLiteral("1.46"));
+        compare(rig);
+        QVERIFY(rig.settle());
+        CompareViewReader view(rig);
+        QCOMPARE(view.view->windowTitle(), QStringLiteral("Compare with drive: 0 of 21 differ"));
+        QCOMPARE(view.cell(2, 2), QStringLiteral("1.01 (1030)"));
+        QCOMPARE(view.cell(2, 3), QStringLiteral("1.01 (1030)"));
+
+        // A set from a file of two decimals differs; taking the drive's values ends it.
+        ParameterValues values = rig.window->paramValue();
+        values[2] = 1.01f;
+        view.view->close();
+        deleteClosedWindows();
+        openFile(rig, values);
+        compare(rig);
+        QVERIFY(rig.settle());
+        CompareViewReader again(rig);
+        QCOMPARE(again.view->windowTitle(), QStringLiteral("Compare with drive: 1 of 21 differ"));
+        QCOMPARE(again.cell(2, 2), QStringLiteral("1.01 (1034)"));
+        again.button("takeDriveValues")->click();
+        QVERIFY(rig.settle());
+        QCOMPARE(again.view->windowTitle(), QStringLiteral("Compare with drive: 0 of 21 differ"));
+        QCOMPARE(rig.cell(2, 1), QStringLiteral("1.01"));
+        rig.port.requests.clear();
+        rig.click("writedata");
+        QVERIFY(rig.settle());
+        QCOMPARE(rig.writeRequests()[2], (QPair<int, int> {31, 1030}));
+        QCOMPARE(rig.writeRequests()[19], (QPair<int, int> {74, 1500}));
+        QCOMPARE(rig.model().ram(31), quint16(1030));
+        QCOMPARE(rig.model().ram(74), quint16(1500));
+    }
+
+    // The choice is on the parameter window's own toolbar as well.
+    void checkAfterWriteRamFromTheToolbar()
+    {
+        ParameterWindowRig rig;
+        openFileWithThreeChanges(rig);
+        auto *action = rig.window->findChild<QAction *>(QStringLiteral("checkAfterWriteRamAction"));
+        QVERIFY(action && action->isCheckable() && !action->isChecked());
+        QCOMPARE(action->text(), QStringLiteral("Check the drive after Write RAM"));
+        action->trigger();
+        QVERIFY(QSettings().value(QStringLiteral("parameters/checkAfterWriteRam")).toBool());
+        rig.click("writedata");
+        QVERIFY(rig.settle());
+        QCOMPARE(rig.requestedRegisters(3), parameterRegisters);
+        CompareViewReader view(rig);
+        QVERIFY(view.view && view.view->isVisible());
+        QCOMPARE(view.view->windowTitle(), QStringLiteral("Compare with drive: 0 of 21 differ"));
+        // The view's check box and the toolbar follow each other.
+        view.view->findChild<QCheckBox *>(QStringLiteral("checkAfterWriteRam"))->click();
+        QVERIFY(!action->isChecked());
+        QVERIFY(!QSettings().value(QStringLiteral("parameters/checkAfterWriteRam")).toBool());
     }
 
     // A read that gives up: the cable message, the grid as it was, nothing written, no view.
@@ -270,12 +375,12 @@ private:
         rig.window->findChild<QAction *>(QStringLiteral("compareWithDrive"))->trigger();
     }
 
-    void openFile(ParameterWindowRig &rig, const ParameterValues &values)
+    void openFile(ParameterWindowRig &rig, const ParameterValues &values, const QStringList &names = parameterNames())
     {
         const QString path = m_dir.filePath(QStringLiteral("set-%1.ktp").arg(++m_files));
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(ParameterFile::format({parameterNames(), values}));
+        file.write(ParameterFile::format({names, values}));
         file.close();
         rig.dialogs.answer = path;
         rig.toolbar(1);

@@ -91,9 +91,10 @@ private slots:
 
         QList<QPair<int, int>> expected;
         for (int reg : parameterRegisters)
-            expected.append({reg, reg == 31 ? 1034 : int(rig.model().ram(reg))}); // 1.01 A shown, written back
+            expected.append({reg, int(rig.model().ram(reg))}); // 1.01 A shown, the word read written back
         QCOMPARE(rig.writeRequests(), expected);
-        QCOMPARE(rig.model().ram(31), quint16(1034));
+        QCOMPARE(rig.cell(2, 1), QStringLiteral("1.01"));
+        QCOMPARE(rig.model().ram(31), quint16(1030));
         QCOMPARE(rig.model().ram(79), quint16(40000));
         QCOMPARE(textsOf(rig.messages.shown),
                  QStringList({shown(QStringLiteral("Please read RAM before saving configuration to a file.\uFF01"), "Prompt"), shown(QStringLiteral("Write drive finish!"), "Prompt")}));

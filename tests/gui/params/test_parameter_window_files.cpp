@@ -52,7 +52,8 @@ private slots:
         QVERIFY(saved.startsWith("Current Loop Proportional Gain= 1000 \r\n"
                                  "Current Loop Integral Gain= 200 \r\n"
                                  "PeakCurrent= 1.5 \r\n"));
-        QVERIFY(saved.contains("\r\nresistance= 1.01 \r\n"));
+        // As many decimals as the word needs: 1.006 reads back as 1030, 1.01 would be 1034.
+        QVERIFY(saved.contains("\r\nresistance= 1.006 \r\n"));
         QCOMPARE(saved.count("\r\n"), 21);
 
         rig.model().setRam(31, 0);
@@ -69,6 +70,13 @@ private slots:
         QCOMPARE(rig.cell(19, 1), QStringLiteral("1.01"));
         QCOMPARE(rig.cell(11, 1), QStringLiteral("40000"));
         QCOMPARE(rig.messages.shown.size(), 2); // the two reads only
+
+        // The file written back puts every word back as it was read.
+        rig.click("writedata");
+        QVERIFY(rig.settle());
+        QCOMPARE(rig.model().ram(31), quint16(1536));
+        QCOMPARE(rig.model().ram(74), quint16(1030));
+        QCOMPARE(rig.model().ram(79), quint16(40000));
     }
 
     // A line's position decides its register; its name is shown and kept

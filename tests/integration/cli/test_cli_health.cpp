@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 
 #include <quazip.h>
 #include <quazipfile.h>
@@ -108,6 +109,9 @@ private slots:
     {
         m_drive->model().seedFaultHistory({0x0008, 0x0002});
         m_drive->model().setRam(0, 1500);
+        // Words off the two-decimal grid.
+        m_drive->model().setRam(31, 1030);
+        m_drive->model().setRam(74, 1500);
         const QString path = m_dir.filePath(QStringLiteral("field.zip"));
         const QString trace = m_dir.filePath(QStringLiteral("bundle.trace"));
         const CliRun run = cliFindingTheDrive({QStringLiteral("bundle"), path}, trace, {}, [](const CliRun &r) {
@@ -131,7 +135,25 @@ private slots:
             QVERIFY(parameters);
             ParameterValues expected = parameterDefaults();
             expected[0] = 1500;
+            expected[2] = 1.006f;
+            expected[19] = 1.465f;
             QCOMPARE(parameters->values, expected);
+            QVERIFY2(ktp.contains("\r\nPeakCurrent= 1.006 \r\n") && ktp.contains("\r\nresistance= 1.465 \r\n"),
+                     ktp.constData());
+
+            // Written back to the drive, the bundle's set changes nothing.
+            std::map<int, quint16> before;
+            for (const ParameterInfo &parameter : parameterSet())
+                before[parameter.reg] = m_drive->model().ram(parameter.reg);
+            const QString ktpPath = m_dir.filePath(QStringLiteral("from-bundle.ktp"));
+            QFile ktpFile(ktpPath);
+            QVERIFY(ktpFile.open(QIODevice::WriteOnly));
+            ktpFile.write(ktp);
+            ktpFile.close();
+            const CliRun back = cli({QStringLiteral("write"), ktpPath});
+            QCOMPARE(back.exitCode, 0);
+            for (const ParameterInfo &parameter : parameterSet())
+                QCOMPARE(m_drive->model().ram(parameter.reg), before[parameter.reg]);
             const QByteArray history = files.value(QStringLiteral("fault-history.txt"));
             QVERIFY2(history.contains("record 0 (register 16, 0x0008): PhaseErr\nrecord 1 (register 17, 0x0002): OverVoltage\n"),
                      history.constData());

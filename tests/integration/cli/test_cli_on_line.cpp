@@ -20,6 +20,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <unistd.h>
 
 namespace {
@@ -92,7 +93,8 @@ private slots:
     {
         DriveModel &model = m_drive->model();
         model.setRam(0, 1234);
-        model.setRam(31, 1030);  // 1.0059 A shows as 1.01
+        model.setRam(31, 1030);  // 1.0059 A: the window shows 1.01, the file keeps 1.006
+        model.setRam(74, 1500);  // 1.4648 ohm: 1.465
         model.setRam(79, 40000); // unsigned, not -25536
 
         const QString path = m_dir.filePath(QStringLiteral("drive.ktp"));
@@ -100,11 +102,27 @@ private slots:
         QCOMPARE(toFile.exitCode, 0);
         ParameterValues values = parameterDefaults();
         values[0] = 1234;
-        values[2] = 1.01f;
+        values[2] = 1030.0f / 1024.0f;
+        values[19] = 1500.0f / 1024.0f;
         values[11] = 40000;
         QCOMPARE(fileBytes(path), ParameterFile::format({parameterNames(), values}));
         QVERIFY(fileBytes(path).startsWith("Current Loop Proportional Gain= 1234 \r\nCurrent Loop Integral Gain= 200 \r\n"
-                                           "PeakCurrent= 1.01 \r\n"));
+                                           "PeakCurrent= 1.006 \r\n"));
+        QVERIFY(fileBytes(path).contains("\r\nresistance= 1.465 \r\n"));
+
+        // Read then diff: nothing differs. Read then write: every register as it was.
+        const CliRun diff = cli({QStringLiteral("diff"), path});
+        QCOMPARE(diff.exitCode, 0);
+        QVERIFY(diff.out.isEmpty());
+        std::map<int, quint16> before;
+        for (const ParameterInfo &parameter : parameterSet())
+            before[parameter.reg] = model.ram(parameter.reg);
+        const qsizetype from = m_drive->records().size();
+        const CliRun write = cli({QStringLiteral("write"), path});
+        QCOMPARE(write.exitCode, 0);
+        QCOMPARE(writtenRegisters(from).size(), 21);
+        for (const ParameterInfo &parameter : parameterSet())
+            QCOMPARE(model.ram(parameter.reg), before[parameter.reg]);
 
         const CliRun toStdout = cli({QStringLiteral("read")});
         QCOMPARE(toStdout.exitCode, 0);
@@ -112,7 +130,7 @@ private slots:
 
         const CliRun json = cli({QStringLiteral("read"), QStringLiteral("--json")});
         QCOMPARE(json.exitCode, 0);
-        QVERIFY2(json.out.contains("\"name\": \"PeakCurrent\",\n            \"register\": 31,\n            \"value\": 1.01,\n            \"word\": 1030"),
+        QVERIFY2(json.out.contains("\"name\": \"PeakCurrent\",\n            \"register\": 31,\n            \"value\": 1.006,\n            \"word\": 1030"),
                  json.out.constData());
     }
 
@@ -249,8 +267,11 @@ private slots:
         const CliRun write = cli({QStringLiteral("write"), path, QStringLiteral("--only-differences"), QStringLiteral("--eeprom")});
         QCOMPARE(write.exitCode, 7);
         QCOMPARE(write.out, QByteArray("wrote 3 of 21 parameters: PeakCurrent, Idle time, resistance\n"));
-        QVERIFY2(write.err.contains("line 12, register 79 (Idle time): wrote 3000, the drive holds 2500"), write.err.constData());
-        QVERIFY2(write.err.contains("1 of 3 registers written differ; EEPROM was left as it was"), write.err.constData());
+        QVERIFY2(write.err.contains("tunevo-cli: after writing, line 12, register 79 (Idle time): file 3000 (3000), drive 2500 (2500)\n"),
+                 write.err.constData());
+        QVERIFY2(write.err.contains("1 of 21 parameters differ after reading back; EEPROM was left as it was"), write.err.constData());
+        // All 21 registers are read back after the three writes.
+        QCOMPARE(readRegistersAfterLastWrite(from), parameterRegisters());
         QCOMPARE(writtenRegisters(from), (QSet<int> {31, 79, 74}));
         QCOMPARE(model.ram(31), quint16(1536));
         QCOMPARE(model.ram(74), quint16(512));
@@ -280,6 +301,35 @@ private slots:
         QCOMPARE(nothing.out, QByteArray("0 of 21 parameters differ; nothing written\nsaved to EEPROM\n"));
         QCOMPARE(writtenRegisters(from), QSet<int> {12});
         QCOMPARE(model.eeprom(31), quint16(1536));
+    }
+
+    // A write that gives up is named, and the read-back of all 21 registers
+    // shows what the drive holds there.
+    void writeOnlyDifferencesNamesAWriteNotTaken()
+    {
+        DriveModel &model = m_drive->model();
+        const QString path = m_dir.filePath(QStringLiteral("two.ktp"));
+        writeFile(path, parameterLines(3, "PeakCurrent= 1.5 ").replace("Idle time= 2000 ", "Idle time= 3000 "));
+        const auto arm = [](FaultInjector &faults) {
+            faults.enqueue(Fault::pass().times(1 + 21));   // the probe and the comparison's read
+            faults.enqueue(Fault::exception().times(4));   // every attempt at PeakCurrent
+        };
+        const qsizetype from = m_drive->records().size();
+        const CliRun run = cli({QStringLiteral("write"), path, QStringLiteral("--only-differences"), QStringLiteral("--eeprom")}, arm);
+        QCOMPARE(run.exitCode, 4);
+        QCOMPARE(run.out, QByteArray("wrote 1 of 21 parameters: Idle time\n"));
+        QVERIFY2(run.err.contains("tunevo-cli: line 3, register 31 (PeakCurrent): the drive did not take 1536\n"),
+                 run.err.constData());
+        QVERIFY2(run.err.contains("tunevo-cli: after writing, line 3, register 31 (PeakCurrent): file 1.5 (1536), drive 1 (1024)\n"),
+                 run.err.constData());
+        QVERIFY2(run.err.contains("tunevo-cli: the drive did not take 1 of 2 values; 1 of 21 parameters differ after "
+                                  "reading back; EEPROM was left as it was\n"),
+                 run.err.constData());
+        QCOMPARE(readRegistersAfterLastWrite(from), parameterRegisters());
+        QCOMPARE(model.ram(31), quint16(1024));
+        QCOMPARE(model.ram(79), quint16(3000));
+        QCOMPARE(model.eeprom(79), quint16(2000));
+        QVERIFY(!writtenRegisters(from).contains(12));
     }
 
     void badFileNamesItsLine()
@@ -614,6 +664,30 @@ private slots:
 
 private:
     // Registers the drive received writes for since its record held `from` entries.
+    // Registers read after the last write since `from`.
+    QSet<int> readRegistersAfterLastWrite(qsizetype from) const
+    {
+        QSet<int> registers;
+        for (const ReplyRecord &record : m_drive->records().mid(from)) {
+            if (record.request.size() != 8)
+                continue;
+            const int reg = quint8(record.request[2]) << 8 | quint8(record.request[3]);
+            if (quint8(record.request[1]) == 6)
+                registers.clear();
+            else if (quint8(record.request[1]) == 3)
+                registers << reg;
+        }
+        return registers;
+    }
+
+    static QSet<int> parameterRegisters()
+    {
+        QSet<int> registers;
+        for (const ParameterInfo &parameter : parameterSet())
+            registers << parameter.reg;
+        return registers;
+    }
+
     QSet<int> writtenRegisters(qsizetype from) const
     {
         QSet<int> registers;

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <functional>
+#include <map>
 
 namespace {
 class NoFileDialogs final : public FileDialogs {
@@ -50,12 +51,23 @@ private slots:
         QCOMPARE(cell(0), QStringLiteral("1000"));
         QCOMPARE(m_line->messages.textsBesideReceiveFaults(), QStringList {QStringLiteral("Read finish successfully!")});
 
+        // Words off the two-decimal grid: shown with two decimals, written
+        // back as they were read.
         model.setRam(31, 1030);
+        model.setRam(74, 1500);
         QVERIFY(run([this] { return m_window->readRam(); }, 21));
         QCOMPARE(cell(2), QStringLiteral("1.01"));
+        QCOMPARE(cell(19), QStringLiteral("1.46"));
+        std::map<int, quint16> before;
+        for (const ParameterInfo &parameter : parameterSet())
+            before[parameter.reg] = model.ram(parameter.reg);
+        m_line->clearRecords();
         QVERIFY(run([this] { return m_window->writeRam(); }, 21));
-        QCOMPARE(model.ram(31), quint16(1034));
+        QCOMPARE(model.ram(31), quint16(1030));
+        QCOMPARE(model.ram(74), quint16(1500));
         QCOMPARE(model.ram(79), quint16(40000));
+        for (const ParameterInfo &parameter : parameterSet())
+            QCOMPARE(model.ram(parameter.reg), before[parameter.reg]);
         QCOMPARE(m_line->messages.texts().last(), QStringLiteral("Write drive finish!"));
         QCOMPARE(m_line->messages.textsBesideReceiveFaults().size(), 2);
     }

@@ -156,6 +156,75 @@ private slots:
         QCOMPARE(parameterSet()[row].registerWord(shown), word);
     }
 
+    // Every word of the documented ranges of both scaled rows survives the
+    // trip through a file or an output: written with the fewest decimals that
+    // give it back, read and scaled back to the same word.
+    void everyScaledWordSurvivesItsText_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("lowest");
+        QTest::addColumn<int>("highest");
+        // "0.1--8.2 Unit0.1A" and "0.2~20 ohm" in register units.
+        QTest::newRow("peak current") << 2 << 102 << 8397;
+        QTest::newRow("resistance") << 19 << 205 << 20480;
+    }
+    void everyScaledWordSurvivesItsText()
+    {
+        QFETCH(int, row);
+        QFETCH(int, lowest);
+        QFETCH(int, highest);
+        const ParameterInfo &parameter = parameterSet()[row];
+        for (int word = lowest; word <= highest; ++word) {
+            const float value = parameter.exactValue(quint16(word));
+            QCOMPARE(parameter.registerWord(value), std::optional<quint16>(quint16(word)));
+            const QString text = parameter.exactText(value);
+            const std::optional<float> read = Numbers::parseNumber(text);
+            QVERIFY2(read && parameter.registerWord(*read) == quint16(word), qPrintable(QStringLiteral("%1: %2").arg(word).arg(text)));
+            const std::optional<float> fromFile = Numbers::parseNumber(parameter.fileText(value));
+            QVERIFY2(fromFile && parameter.registerWord(*fromFile) == quint16(word), qPrintable(parameter.fileText(value)));
+            // Fewest: one decimal less gives another word.
+            const qsizetype point = text.indexOf(QLatin1Char('.'));
+            if (point >= 0) {
+                const int decimals = int(text.size() - point - 1);
+                QVERIFY(!text.endsWith(QLatin1Char('0')));
+                const float shorter = float(QString::number(double(value), 'f', decimals - 1).toDouble());
+                QVERIFY2(parameter.registerWord(shorter) != quint16(word), qPrintable(text));
+            }
+            // The grid keeps showing two decimals, a tie to the even digit.
+            QCOMPARE(Numbers::shortestText(parameter.shownValue(value)),
+                     Numbers::shortestText(float(Numbers::roundHalfEven(word / 1024.0, 2))));
+        }
+    }
+
+    // The documented values keep their documented texts.
+    void documentedScaledTexts_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("word");
+        QTest::addColumn<QString>("fileText");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("1030") << 2 << 1030 << " 1.006 " << "1.01";
+        QTest::newRow("current default") << 2 << 1024 << " 1 " << "1";
+        QTest::newRow("one and a half") << 2 << 1536 << " 1.5 " << "1.5";
+        QTest::newRow("tie to even") << 2 << 128 << " .125 " << "0.12";
+        QTest::newRow("resistance default") << 19 << 2048 << " 2 " << "2";
+        QTest::newRow("resistance half") << 19 << 512 << " .5 " << "0.5";
+        QTest::newRow("resistance 1500") << 19 << 1500 << " 1.465 " << "1.46";
+    }
+    void documentedScaledTexts()
+    {
+        QFETCH(int, row);
+        QFETCH(int, word);
+        QFETCH(QString, fileText);
+        QFETCH(QString, shown);
+        const ParameterInfo &parameter = parameterSet()[row];
+        QCOMPARE(parameter.fileText(parameter.exactValue(quint16(word))), fileText);
+        QCOMPARE(Numbers::shortestText(parameter.displayValue(quint16(word))), shown);
+        // Two decimals typed by hand read as they always did.
+        QCOMPARE(parameter.fileText(1.05f), QStringLiteral(" 1.05 "));
+        QCOMPARE(parameter.registerWord(*Numbers::parseNumber(QStringLiteral(" 1.01 "))), std::optional<quint16>(1034));
+    }
+
     void driveUnitsInSinglePrecision()
     {
         QCOMPARE(toDriveUnits(1.05f), 1075.2f);

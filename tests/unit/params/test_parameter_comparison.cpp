@@ -47,14 +47,21 @@ private slots:
         std::array<quint16, parameterCount> driveWords {};
         driveWords[2] = 1030;
         ParameterComparison comparison(parameterNames(), ParameterValues {}, driveWords);
-        QCOMPARE(comparison.driveValues()->at(2), 1.01f);
+        // Taken into the grid, the drive's value writes back the word it came from.
+        QCOMPARE(parameterSet()[2].registerWord(comparison.driveValues()->at(2)), std::optional<quint16>(1030));
 
         std::array<std::optional<quint16>, parameterCount> readBack {};
         readBack[0] = 0;
-        comparison.recordWrite({0, 1}, readBack);
+        readBack[3] = 0;
+        comparison.recordWrite({0, 1, 3}, {3}, readBack);
         QVERIFY(!comparison.differs(0));
         QVERIFY(comparison.differs(1));
         QVERIFY(comparison.row(1).written);
+        // A write that gave up is never counted as written, whatever the read-back says.
+        QVERIFY(!comparison.row(3).written);
+        QVERIFY(comparison.row(3).notTaken);
+        QCOMPARE(comparison.rowsNotTaken(), QList<int> {3});
+        QCOMPARE(ParameterComparison::rowName(3), QStringLiteral("MircoStep (register 32)"));
         QVERIFY(!comparison.everyDriveWordKnown());
         QVERIFY(!comparison.driveValues());
     }

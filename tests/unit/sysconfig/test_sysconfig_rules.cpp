@@ -37,6 +37,9 @@ private slots:
         QTest::newRow("peak 8.3 passes") << 9 << "8.3" << "" << "" << "" << 31 << 8499;
         QTest::newRow("peak 0") << 9 << "0" << "0" << peakMessage << promptWide << 31 << 0;
         QTest::newRow("peak empty") << 9 << "" << "0" << peakMessage << promptWide << 31 << 0;
+        // Three decimals typed reach the drive as the word they name.
+        QTest::newRow("peak 1.005") << 9 << "1.005" << "" << "" << "" << 31 << 1029;
+        QTest::newRow("peak 1.006") << 9 << "1.006" << "" << "" << "" << 31 << 1030;
         QTest::newRow("peak 1.2.3") << 9 << "1.2.3" << "" << "" << "" << 31 << 1229;
         QTest::newRow("micro 600") << 8 << "600" << "512" << microMessage << promptAscii << 32 << 512;
         QTest::newRow("micro 2.5 to even") << 8 << "2.5" << "" << "" << "" << 32 << 2;
