@@ -166,8 +166,21 @@ private slots:
     // A write the drive does not take is named as such, and the read-back of
     // all 21 registers shows it and a register changed meanwhile. The rows
     // carry the register map's names, a renamed one its own beside.
+    void aWriteNotTakenIsNamedAndReadBack_data()
+    {
+        QTest::addColumn<bool>("refused");    // refused by the drive, or carried out with no reply
+        QTest::addColumn<int>("peakAfter");
+        QTest::addColumn<QString>("peakMark");
+        QTest::addColumn<int>("differing");
+        QTest::newRow("refused") << true << 1024 << "not taken, drive holds another value" << 2;
+        QTest::newRow("replies dropped") << false << 1536 << "not confirmed, read back equal" << 1;
+    }
     void aWriteNotTakenIsNamedAndReadBack()
     {
+        QFETCH(bool, refused);
+        QFETCH(int, peakAfter);
+        QFETCH(QString, peakMark);
+        QFETCH(int, differing);
         ParameterWindowRig rig;
         ParameterValues values = parameterDefaults();
         values[2] = 1.5f;
@@ -183,21 +196,22 @@ private slots:
 
         rig.port.requests.clear();
         rig.model().setRam(0, 900); // changed by someone else meanwhile
-        rig.drive.slave().faults().enqueue(Fault::exception().times(4)); // every attempt at PeakCurrent
+        // Every attempt at PeakCurrent.
+        rig.drive.slave().faults().enqueue((refused ? Fault::exception() : Fault::drop()).times(4));
         view.button("writeDifferences")->click();
         QVERIFY(rig.settle());
 
         QCOMPARE(rig.writeRequests(), (QList<QPair<int, int>> {{31, 1536}, {31, 1536}, {31, 1536}, {31, 1536}, {79, 3000}}));
         QCOMPARE(rig.requestedRegisters(3), parameterRegisters);
-        QCOMPARE(rig.model().ram(31), quint16(1024));
-        QCOMPARE(view.view->windowTitle(), QStringLiteral("Compare with drive: 2 of 21 differ"));
-        QCOMPARE(view.marks(), (QMap<int, QString> {{0, "differs"}, {2, "not taken, drive holds another value"},
-                                                    {11, "written, read back equal"}}));
-        QCOMPARE(view.cell(2, 3), QStringLiteral("1 (1024)"));
+        QCOMPARE(rig.model().ram(31), quint16(peakAfter));
+        QCOMPARE(view.view->windowTitle(), QStringLiteral("Compare with drive: %1 of 21 differ").arg(differing));
+        QCOMPARE(view.marks(), (QMap<int, QString> {{0, "differs"}, {2, peakMark}, {11, "written, read back equal"}}));
+        QCOMPARE(view.cell(2, 3), refused ? QStringLiteral("1 (1024)") : QStringLiteral("1.5 (1536)"));
         QCOMPARE(view.cell(0, 3), QStringLiteral("900"));
         QCOMPARE(view.view->findChild<QLabel *>(QStringLiteral("compareSummary"))->text(),
                  QStringLiteral("The drive did not take PeakCurrent (register 31). Wrote 1 parameters and read them "
-                                "back. 2 of 21 parameters still differ."));
+                                "back. %1 of 21 parameters still differ.").arg(differing));
+        QVERIFY(rig.messages.texts().contains(QStringLiteral("Please check connection and restart\uFF01")));
         QVERIFY(view.button("writeDifferences")->isEnabled());
         QVERIFY(rig.window->isEnabled());
     }
