@@ -22,12 +22,14 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 #include <QTableView>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 
 namespace {
 constexpr int gridColumnTwips[] = {1800, 1200, 1800, 1200};
@@ -97,9 +99,10 @@ void ParameterWindow::buildControls()
                                             CompareTexts::compareWithDrive);
     compare->setObjectName(QStringLiteral("compareWithDrive"));
     connect(compare, &QAction::triggered, this, [this] { compareWithDrive(); });
-    // The same choice as the compare view's check box, reachable without a comparison.
-    m_checkAfterWriteRam = m_toolbar->addAction(style()->standardIcon(QStyle::SP_DialogApplyButton),
-                                                CompareTexts::checkAfterWriteRam);
+    // The same choice as the compare view's check box, reachable without a
+    // comparison: in the menu of the compare button (the bar has no room for
+    // another caption).
+    m_checkAfterWriteRam = new QAction(CompareTexts::checkAfterWriteRam, this);
     m_checkAfterWriteRam->setObjectName(QStringLiteral("checkAfterWriteRamAction"));
     m_checkAfterWriteRam->setCheckable(true);
     m_checkAfterWriteRam->setChecked(CompareSettings::checkAfterWriteRam());
@@ -108,6 +111,12 @@ void ParameterWindow::buildControls()
         if (m_compareView)
             m_compareView->setCheckAfterWriteRam(on);
     });
+    auto *compareMenu = new QMenu(this);
+    compareMenu->setObjectName(QStringLiteral("compareMenu"));
+    compareMenu->addAction(m_checkAfterWriteRam);
+    compare->setMenu(compareMenu);
+    if (auto *compareButton = qobject_cast<QToolButton *>(m_toolbar->widgetForAction(compare)))
+        compareButton->setPopupMode(QToolButton::MenuButtonPopup);
     m_toolbar->setGeometry(0, 0, width(), qMax(twips(555), m_toolbar->sizeHint().height()));
 
     m_label = new QLabel(ParameterTexts::restAfterRead, this);

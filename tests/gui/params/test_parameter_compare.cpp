@@ -10,6 +10,9 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
 
 namespace {
 // Registers of the parameter set, in the order the window reads and writes them.
@@ -266,6 +269,15 @@ private slots:
         auto *action = rig.window->findChild<QAction *>(QStringLiteral("checkAfterWriteRamAction"));
         QVERIFY(action && action->isCheckable() && !action->isChecked());
         QCOMPARE(action->text(), QStringLiteral("Check the drive after Write RAM"));
+        // In the menu of the compare button, which stays on the bar itself
+        // (not folded away behind its extension button).
+        auto *compareAction = rig.window->findChild<QAction *>(QStringLiteral("compareWithDrive"));
+        QVERIFY(compareAction->menu() && compareAction->menu()->actions().contains(action));
+        auto *toolbar = rig.window->findChild<QToolBar *>(QStringLiteral("Toolbar1"));
+        auto *compareButton = qobject_cast<QToolButton *>(toolbar->widgetForAction(compareAction));
+        QVERIFY(compareButton && compareButton->isVisible());
+        QCOMPARE(compareButton->popupMode(), QToolButton::MenuButtonPopup);
+        QVERIFY(compareButton->geometry().right() <= toolbar->width());
         action->trigger();
         QVERIFY(QSettings().value(QStringLiteral("parameters/checkAfterWriteRam")).toBool());
         rig.click("writedata");
