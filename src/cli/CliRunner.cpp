@@ -3,11 +3,13 @@
 #include "cli/Console.h"
 #include "cli/BundleCommand.h"
 #include "cli/DiffCommands.h"
+#include "cli/DrivePutBack.h"
 #include "cli/FaultCommands.h"
 #include "cli/HealthCommands.h"
 #include "cli/ParameterCommands.h"
 #include "cli/RegisterCommands.h"
 #include "cli/ResultOutput.h"
+#include "cli/SignalStop.h"
 #include "cli/TuneCommand.h"
 #include "cli/TuningCommands.h"
 
@@ -18,6 +20,8 @@ CliRunner::CliRunner(CliRequest request, Console &console, ResultOutput &out)
     , m_session(console)
 {
 }
+
+CliRunner::~CliRunner() = default;
 
 bool CliRunner::isAvailable(CliCommand)
 {
@@ -54,6 +58,17 @@ QCoro::Task<ExitCode> CliRunner::runCommand()
     }
     if (command == CliCommand::Bundle)
         co_return co_await writeBundle();
+    // A command that changes the current loop puts the drive back when a
+    // signal stops it, rather than dying with a candidate in RAM and the
+    // drive in test mode.
+    if (command == CliCommand::Step || command == CliCommand::Autotune || command == CliCommand::Tune) {
+        m_signalStop = std::make_unique<SignalStop>();
+        m_signalStop->setRepeatObserver([this](int signal) {
+            m_console.message(QStringLiteral("tunevo-cli: %1 again; the drive is put back first (the starting gains, "
+                                             "then register 2 <- 0)").arg(SignalStop::name(signal)));
+        });
+        m_session.setSignalStop(m_signalStop.get());
+    }
     if (const ExitCode resolved = m_session.resolve(m_request.port); resolved != ExitCode::Ok)
         co_return resolved;
     if (const ExitCode traced = m_session.startTrace(m_request.tracePath); traced != ExitCode::Ok)
@@ -61,6 +76,8 @@ QCoro::Task<ExitCode> CliRunner::runCommand()
 
     if (const ExitCode connected = co_await m_session.connect(); connected != ExitCode::Ok)
         co_return connected;
+    if (m_session.stopRequested())
+        co_return DrivePutBack::beforeAnything(m_session, m_console);
 
     switch (command) {
     case CliCommand::Probe:

@@ -39,3 +39,20 @@ TuneTarget::Judgement TuneTarget::judge(const QVector<float> &response) const
         && std::abs(*j.metrics.steadyStateError) <= errorFraction * testCurrent;
     return j;
 }
+
+QString TuneTarget::reason(const Judgement &j) const
+{
+    if (j.meetsTarget)
+        return QStringLiteral("meets the target");
+    if (!j.metrics.steadyStateError)
+        return QStringLiteral("nothing to measure");
+    if (j.rings)
+        return QStringLiteral("rings");
+    if (j.weak)
+        return QStringLiteral("too little response to measure a rise");
+    if (!j.withinOvershoot)
+        return QStringLiteral("overshoot %1 % above the %2 % target")
+            .arg(double(j.steeringOvershoot()), 0, 'f', 1)
+            .arg(double(overshootPercent));
+    return QStringLiteral("ends %1 A from the step, more than 1 %").arg(double(*j.metrics.steadyStateError), 0, 'f', 3);
+}

@@ -2,6 +2,7 @@
 
 #include "tuning/StepMetrics.h"
 
+#include <QString>
 #include <QVector>
 #include <algorithm>
 
@@ -44,6 +45,8 @@ struct TuneTarget {
     };
 
     Judgement judge(const QVector<float> &response) const;
+    // "meets the target", or why not ("overshoot 8.1 % above the 5 % target").
+    QString reason(const Judgement &judgement) const;
 
     // The current swings about its final level in the last swingSamples:
     // it crosses from above the settling band to below it (or back) at least twice.
