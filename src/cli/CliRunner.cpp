@@ -11,6 +11,7 @@
 #include "cli/ResultOutput.h"
 #include "cli/SignalStop.h"
 #include "cli/TuneCommand.h"
+#include "cli/TuneOutput.h"
 #include "cli/TuningCommands.h"
 
 CliRunner::CliRunner(CliRequest request, Console &console, ResultOutput &out)
@@ -74,10 +75,19 @@ QCoro::Task<ExitCode> CliRunner::runCommand()
     if (const ExitCode traced = m_session.startTrace(m_request.tracePath); traced != ExitCode::Ok)
         co_return traced;
 
-    if (const ExitCode connected = co_await m_session.connect(); connected != ExitCode::Ok)
+    // tune ends every outcome with its final line, also when it never reached the drive.
+    const auto tuneEnds = [&](const QString &reason) {
+        if (command == CliCommand::Tune)
+            TuneOutput(m_out, m_request.json, TuneTarget {}).result({std::nullopt, QStringLiteral("untouched"), reason, 0});
+    };
+    if (const ExitCode connected = co_await m_session.connect(); connected != ExitCode::Ok) {
+        tuneEnds(QStringLiteral("no drive"));
         co_return connected;
-    if (m_session.stopRequested())
+    }
+    if (m_session.stopRequested()) {
+        tuneEnds(QStringLiteral("stopped by %1").arg(SignalStop::name(m_signalStop->signal())));
         co_return DrivePutBack::beforeAnything(m_session, m_console);
+    }
 
     switch (command) {
     case CliCommand::Probe:

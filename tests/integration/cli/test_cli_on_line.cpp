@@ -482,7 +482,7 @@ private slots:
         QCOMPARE(model.ram(4), quint16(1024));
     }
 
-    // tune prints a line per candidate and the chosen gains last; the
+    // tune prints a line per candidate with its verdict and the chosen gains last; the
     // starting gains go back unless --keep.
     void tuneChoosesGainsAndRestoresUnlessKept()
     {
@@ -490,7 +490,7 @@ private slots:
         MotorWinding {0.5, 0.001}.fit(model);
         const QRegularExpression candidate(QStringLiteral(
             "^Kp \\d+, Ki \\d+: rise ([0-9.]+ samples|not measured), overshoot ([0-9.]+ %|not measured), "
-            "settling (\\d+ samples|not settled), error -?[0-9.]+ A$"));
+            "settling (\\d+ samples|not settled), error -?[0-9.]+ A: (meets the target|rings|overshoot .+|ends .+)$"));
         const CliRun tune = cli({QStringLiteral("tune"), QStringLiteral("--max-tests"), QStringLiteral("6")});
         QCOMPARE(tune.exitCode, 0);
         QList<QByteArray> lines = tune.out.trimmed().split('\n');
