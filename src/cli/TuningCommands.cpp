@@ -41,6 +41,8 @@ QByteArray metricsText(const TuningValues &values, const StepMetrics &metrics)
     text += QStringLiteral("rise 10-90 %: %1\n").arg(measured(metrics.riseSamples, 1, QStringLiteral(" samples")));
     text += QStringLiteral("overshoot: %1\n").arg(measured(metrics.overshootPercent, 1, QStringLiteral(" %")));
     text += QStringLiteral("settling 2 %: %1\n").arg(measured(metrics.settlingSamples, 0, QStringLiteral(" samples")));
+    for (const QString &note : metrics.notes())
+        text += QStringLiteral("note: %1\n").arg(note);
     return text.toUtf8();
 }
 
