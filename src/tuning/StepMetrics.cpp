@@ -180,7 +180,7 @@ StepMetrics StepMetrics::of(const QVector<float> &raw, float testCurrent)
                 least = std::min(least, response[i + 1] - response[i]);
                 most = std::max(most, response[i + 1] - response[i]);
             }
-            metrics.slopeLimited = least > 0 && most < 1.35f * least;
+            metrics.slopeLimited = least > 0 && most < 1.5f * least;
         }
     }
 

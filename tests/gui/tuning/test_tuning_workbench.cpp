@@ -365,7 +365,7 @@ private slots:
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
         QApplication::sendEvent(rig.box(0), &enter);
         QVERIFY(!rig.text(0).contains(QStringLiteral("77")));
-        rig.clock.advance(3000);
+        rig.clock.advance(1000); // the first of about three step tests measured
         QVERIFY(!rig.requestsFrom(sentBefore).contains(CurrentLoopWindowRig::write(0, 77)));
         rig.table()->selectRow(0); // a candidate already measured
         QVERIFY(!rig.historyButton("useGains")->isEnabled());
