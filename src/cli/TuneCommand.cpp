@@ -81,6 +81,11 @@ QCoro::Task<ExitCode> TuneCommand::run(DriveSession &session, CliRequest request
         console.advance(++tests);
         output.candidate(tests, candidate.gains, candidate.judgement);
     });
+    search.search().setModelObserver([&](const LoopFit::Result &fit) { output.model(fit); });
+    search.search().setDesignObserver([&](CurrentLoopGains gains, const QVector<float> &predicted) {
+        output.design(gains, StepMetrics::of(predicted, target.testCurrent));
+    });
+    search.search().setNoteObserver([&](const QString &text) { output.note(QStringLiteral("note"), text); });
     const DriveGainSearch::Outcome outcome = co_await search.run();
     console.endPhase();
 

@@ -79,6 +79,47 @@ void TuneOutput::note(const QString &kind, const QString &text)
     m_out.line(jsonLine(object));
 }
 
+void TuneOutput::model(const LoopFit::Result &fit)
+{
+    const LoopModel &m = fit.model;
+    if (!m_json) {
+        m_out.line(QStringLiteral("model: %1; fit residual %2 % of the step%3")
+                       .arg(m.text())
+                       .arg(fit.residual * 100.0, 0, 'f', 2)
+                       .arg(fit.describesDrive ? QString() : QStringLiteral(" (does not describe the drive)")));
+        return;
+    }
+    QJsonObject object;
+    object.insert(QStringLiteral("timeConstantSamples"), QString::number(m.timeConstantSamples(), 'f', 1).toDouble());
+    object.insert(QStringLiteral("delaySamples"), m.delay);
+    object.insert(QStringLiteral("perKp"), m.perKp);
+    object.insert(QStringLiteral("perKi"), m.perKi);
+    object.insert(QStringLiteral("limitAmperes"), m.limit);
+    object.insert(QStringLiteral("residualPercent"), QString::number(fit.residual * 100.0, 'f', 2).toDouble());
+    object.insert(QStringLiteral("describesDrive"), fit.describesDrive);
+    m_out.line(jsonLine(QJsonObject {{QStringLiteral("model"), object}}));
+}
+
+void TuneOutput::design(CurrentLoopGains gains, const StepMetrics &predicted)
+{
+    if (!m_json) {
+        m_out.line(QStringLiteral("designed: Kp %1, Ki %2: predicted rise %3, overshoot %4, error %5")
+                       .arg(gains.kp)
+                       .arg(gains.ki)
+                       .arg(figure(predicted.riseSamples, 1, QStringLiteral(" samples"), QStringLiteral("not measured")),
+                            figure(predicted.overshootPercent, 1, QStringLiteral(" %"), QStringLiteral("not measured")),
+                            figure(predicted.steadyStateError, 3, QStringLiteral(" A"), QStringLiteral("not measured"))));
+        return;
+    }
+    QJsonObject object;
+    object.insert(QStringLiteral("kp"), gains.kp);
+    object.insert(QStringLiteral("ki"), gains.ki);
+    object.insert(QStringLiteral("riseSamples"), jsonFigure(predicted.riseSamples, 1));
+    object.insert(QStringLiteral("overshootPercent"), jsonFigure(predicted.overshootPercent, 1));
+    object.insert(QStringLiteral("steadyStateError"), jsonFigure(predicted.steadyStateError, 3));
+    m_out.line(jsonLine(QJsonObject {{QStringLiteral("designed"), object}}));
+}
+
 void TuneOutput::result(const Result &result)
 {
     if (!m_json) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tuning/CurrentLoopGains.h"
+#include "tuning/LoopFit.h"
 #include "tuning/TuneTarget.h"
 
 #include <QString>
@@ -16,8 +17,11 @@ public:
     TuneOutput(ResultOutput &out, bool json, TuneTarget target);
 
     void candidate(int test, CurrentLoopGains gains, const TuneTarget::Judgement &judgement);
-    // A note on the run (the identified model, a change of plan).
+    // A note on the run (a change of plan).
     void note(const QString &kind, const QString &text);
+    // The model fitted to the captures, and the gains designed on it with their predicted figures.
+    void model(const LoopFit::Result &fit);
+    void design(CurrentLoopGains gains, const StepMetrics &predicted);
 
     struct Result {
         std::optional<CurrentLoopGains> chosen;

@@ -125,5 +125,6 @@ private:
     std::optional<int> m_confirmed;
     // Identification steps that rang hard or saturated: left out of the fit.
     QList<int> m_notForFit;
+    qsizetype m_fittedCandidates = 0;
     std::optional<End> m_end;
 };

@@ -59,6 +59,7 @@ bool GainSearch::refit()
     for (const Candidate &c : m_candidates)
         noise = std::max(noise, c.judgement.metrics.noiseFloor);
     m_model = LoopFit::fit(all, noise);
+    m_fittedCandidates = m_candidates.size();
     if (m_modelObserver)
         m_modelObserver(*m_model);
     return m_model->describesDrive;
@@ -110,7 +111,8 @@ QCoro::Task<bool> GainSearch::identifyDesignVerify(CurrentLoopGains starting)
 {
     if (!co_await identify(starting))
         co_return false;
-    if (!refit()) {
+    const bool fittedAlready = m_model && m_fittedCandidates == m_candidates.size();
+    if (!(fittedAlready ? m_model->describesDrive : refit())) {
         note(QStringLiteral("the model does not describe the drive (residual %1 %); searching without it")
                  .arg(m_model ? m_model->residual * 100.0 : 100.0, 0, 'f', 1));
         co_return false;
