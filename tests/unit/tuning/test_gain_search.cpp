@@ -273,6 +273,45 @@ private slots:
         QVERIFY2(withinFour * 3 >= reachable * 2, qPrintable(QStringLiteral("%1 of %2 within 4 tests").arg(withinFour).arg(reachable)));
     }
 
+    // A damaged sample does not decide the pick: a first capture whose
+    // sample 0 is already at the level and a second with a 2.5 A spike
+    // mid-way give the same chosen gains as clean captures, and the spikes are named.
+    void spikesDoNotChangeThePick()
+    {
+        struct Spiking final : StepTester {
+            ModelStepTester model {0.5, 0.001, 1.0f};
+            bool spikes = false;
+            int runs = 0;
+            QCoro::Task<std::optional<QVector<float>>> run(CurrentLoopGains gains) override
+            {
+                std::optional<QVector<float>> response = co_await model.run(gains);
+                ++runs;
+                if (spikes && runs == 1)
+                    (*response)[0] = 1.0f;
+                if (spikes && runs == 2)
+                    (*response)[90] = 2.5f;
+                co_return response;
+            }
+        };
+        const auto pick = [](bool spikes, QStringList *reasons) {
+            Spiking tester;
+            tester.spikes = spikes;
+            GainSearch search(targetOf(5, 1), 20);
+            QCoro::Task<GainSearch::End> task = search.run(tester, {1000, 200});
+            for (const GainSearch::Candidate &c : search.candidates())
+                *reasons << search.target().reason(c.judgement);
+            return search.best() ? search.candidates().at(*search.best()).gains : CurrentLoopGains {};
+        };
+        QStringList clean;
+        QStringList damaged;
+        const CurrentLoopGains cleanPick = pick(false, &clean);
+        QVERIFY(cleanPick.kp > 0);
+        QCOMPARE(pick(true, &damaged), cleanPick);
+        QVERIFY2(damaged.size() >= 2 && damaged[0].endsWith(QStringLiteral("(spike at sample 0 rejected)"))
+                     && damaged[1].endsWith(QStringLiteral("(spike at sample 90 rejected)")),
+                 qPrintable(damaged.join(u'|')));
+    }
+
     // Cancel, between tests or in the middle of one, ends the search after the
     // exchange that runs and writes the starting gains back.
     void stoppingWritesTheStartingGainsBack_data()
