@@ -373,6 +373,15 @@ private slots:
         QVERIFY(rig.dataSource()->isActive()); // the candidates so far are drawn
         QVERIFY(rig.settle(120000));
 
+        // The identified model and the designed gains are shown, the prediction drawn dashed beside the captures.
+        const QString model = rig.inSearch<QLabel>("searchModel")->text();
+        QVERIFY2(model.startsWith(QStringLiteral("Model: time constant ")) && model.contains(QStringLiteral("fit residual"))
+                     && model.contains(QStringLiteral("Designed: Kp ")),
+                 qPrintable(model));
+        QVERIFY(rig.plot()->prediction() && rig.plot()->prediction()->dashed);
+        QCOMPARE(rig.plot()->prediction()->samples.size(), 200);
+        QVERIFY(rig.plot()->prediction()->label.startsWith(QStringLiteral("Predicted: Kp ")));
+
         auto *candidates = rig.inSearch<QTableWidget>("searchCandidates");
         const int tests = candidates->rowCount();
         QVERIFY(tests >= 3 && tests <= 20);
