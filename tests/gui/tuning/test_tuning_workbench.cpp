@@ -11,6 +11,8 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QImage>
+#include "tuning/StepHistoryFile.h"
+
 #include <QLabel>
 #include <QProgressBar>
 #include <QSet>
@@ -332,6 +334,29 @@ private slots:
         QCOMPARE(rig.history.runCount(), 1);
         QCOMPARE(rig.history.runAt(0).stepResponse, saved.stepResponse);
         QCOMPARE(rig.history.runAt(0).kp, 900.0f);
+        // Opened, not taken: the table says so.
+        QCOMPARE(rig.table()->model()->index(0, 3).data().toString(), QStringLiteral("Start (from file)"));
+
+        // A file's Kp of 0 is written as 1, as a Start would write it.
+        StepRun zero = saved;
+        zero.kp = 0;
+        QFile zeroFile(dir.filePath(QStringLiteral("zero.json")));
+        QVERIFY(zeroFile.open(QIODevice::WriteOnly));
+        zeroFile.write(StepHistoryFile::write({zero}));
+        zeroFile.close();
+        rig.history.clear();
+        rig.dialogs.answer = zeroFile.fileName();
+        rig.historyButton("openHistory")->click();
+        rig.table()->selectRow(0);
+        rig.questions.answer = true;
+        const int sent = int(rig.requests().size());
+        rig.historyButton("useGains")->click();
+        QVERIFY(rig.settle());
+        QCOMPARE(rig.requestsFrom(sent).first(), CurrentLoopWindowRig::write(0, 1));
+        QCOMPARE(rig.ramGains(), (CurrentLoopGains {1, 150}));
+        rig.history.clear();
+        rig.dialogs.answer = dir.filePath(QStringLiteral("runs.json"));
+        rig.historyButton("openHistory")->click();
 
         QFile broken(dir.filePath(QStringLiteral("broken.json")));
         QVERIFY(broken.open(QIODevice::WriteOnly));
