@@ -3,6 +3,7 @@
 #include "DriveModel.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <utility>
@@ -25,25 +26,28 @@ qint16 toSample(double amperes)
 }
 } // namespace
 
-QVector<qint16> CurrentLoopModel::stepResponse(quint16 kp, quint16 ki, double amplitudeA, double resistanceOhm) const
+QVector<qint16> CurrentLoopModel::stepResponse(quint16 kp, quint16 ki, double amplitudeA, double resistanceOhm,
+                                               quint32 noiseSeed) const
 {
     const double r = std::max(resistanceOhm, minimumResistanceOhm);
-    const double kpVA = kp * voltsPerAmperePerKp;
-    const double kiVAs = ki * voltsPerAmpereSecondPerKi;
+    const double kpVA = kp * voltsPerAmperePerKp * loopScale;
+    const double kiVAs = ki * voltsPerAmpereSecondPerKi * loopScale;
+    const int delay = std::clamp(loopDelaySamples, 1, mostLoopDelay);
     // Exact step of the R-L winding over one sample with the bridge voltage held.
     const double decay = std::exp(-r * sampleTimeS / inductanceH);
 
     QVector<qint16> samples(sampleCount);
     double current = 0;
-    double measured = 0; // what the controller sees: the previous sample
+    // What the controller sees: the current `delay` samples earlier.
+    std::array<double, mostLoopDelay> earlier {};
     double integral = 0;
-    quint32 noiseState = 0x2545F491u;
+    quint32 noiseState = noiseSeed;
     for (int k = 0; k < sampleCount; ++k) {
-        // A fixed sequence: every run of the same test shows the same noise.
         noiseState = noiseState * 1664525u + 1013904223u;
         const int noise = noiseCounts > 0 ? int(noiseState >> 16) % (2 * noiseCounts + 1) - noiseCounts : 0;
         samples[k] = qint16(std::clamp(int(toSample(current)) + noise, -32768, 32767));
 
+        const double measured = earlier[delay - 1];
         const double error = amplitudeA - measured;
         const double wanted = kpVA * error + integral + kiVAs * error * sampleTimeS;
         const double volts = std::clamp(wanted, -supplyV, supplyV);
@@ -51,7 +55,9 @@ QVector<qint16> CurrentLoopModel::stepResponse(quint16 kp, quint16 ki, double am
         // direction it would push further.
         if (volts == wanted || (wanted > supplyV) != (error > 0))
             integral += kiVAs * error * sampleTimeS;
-        measured = current;
+        for (int d = mostLoopDelay - 1; d > 0; --d)
+            earlier[d] = earlier[d - 1];
+        earlier[0] = current;
         current = current * decay + (1.0 - decay) * volts / r;
     }
     return samples;
@@ -60,8 +66,9 @@ QVector<qint16> CurrentLoopModel::stepResponse(quint16 kp, quint16 ki, double am
 CurrentLoopModel::Gains CurrentLoopModel::autoTune(double resistanceOhm) const
 {
     const double r = std::max(resistanceOhm, minimumResistanceOhm);
-    return {toGain(inductanceH * autoTuneBandwidthRadS / voltsPerAmperePerKp),
-            toGain(r * autoTuneBandwidthRadS / voltsPerAmpereSecondPerKi)};
+    // The drive knows its own gain scaling.
+    return {toGain(inductanceH * autoTuneBandwidthRadS / voltsPerAmperePerKp / loopScale),
+            toGain(r * autoTuneBandwidthRadS / voltsPerAmpereSecondPerKi / loopScale)};
 }
 
 double CurrentLoopModel::resistanceOf(const DriveModel &model) const
@@ -85,7 +92,8 @@ bool CurrentLoopModel::handleWrite(DriveModel &model, int reg, quint16 value)
             // The gains and resistance come from the register file, not from the capture.
             m_testMode = false;
             m_capture = stepResponse(model.ram(0), model.ram(1), model.ram(amplitudeRegister) / 1024.0,
-                                     resistanceOf(model));
+                                     resistanceOf(model), m_nextSeed);
+            m_nextSeed = m_nextSeed * 747796405u + 2891336453u;
         }
         m_testMode = value == 1;
         return true;

@@ -34,14 +34,30 @@ public:
         quint16 ki = 0;
     };
 
+    static constexpr quint32 firstNoiseSeed = 0x2545F491u;
+    static constexpr double leastLoopScale = 0.05;
+    static constexpr double mostLoopScale = 20.0;
+    static constexpr int mostLoopDelay = 3;
+
     double inductanceH = 0.002;     // the simulator's motor phase
     double supplyV = 24.0;
     double sampleTimeS = 25e-6;
     int noiseCounts = 3;            // measurement noise, +- counts of 1/1024 A
+    // A drive the tool does not know: both gains' volts per register unit
+    // times this, and the controller acting on the current measured this
+    // many samples earlier (1 to 3).
+    double loopScale = 1.0;
+    int loopDelaySamples = 1;
 
     // The response to a step of amplitudeA from standstill, sampleCount
-    // samples in amperes x 1024, starting at the step.
-    QVector<qint16> stepResponse(quint16 kp, quint16 ki, double amplitudeA, double resistanceOhm) const;
+    // samples in amperes x 1024, starting at the step; the noise is the
+    // sequence that starts at noiseSeed.
+    QVector<qint16> stepResponse(quint16 kp, quint16 ki, double amplitudeA, double resistanceOhm,
+                                 quint32 noiseSeed = firstNoiseSeed) const;
+
+    // Each capture of the drive has fresh noise, as a real drive's has; the
+    // first one after this starts at seed, so a test can repeat a series.
+    void setNoiseSeed(quint32 seed) { m_nextSeed = seed; }
 
     // Gains that cancel the winding's time constant with the integral term
     // and give a closed loop of about 1 kHz.
@@ -60,4 +76,5 @@ private:
 
     bool m_testMode = false;
     QVector<qint16> m_capture;
+    quint32 m_nextSeed = firstNoiseSeed;
 };

@@ -1,6 +1,7 @@
 // tunevo-sim: a simulated TK730 drive on a pseudo-terminal, for trying the
 // tool or any Modbus RTU master without hardware.
 
+#include "CurrentLoopModel.h"
 #include "FaultHistoryOption.h"
 #include "MotorWinding.h"
 #include "SimulatedDrive.h"
@@ -78,7 +79,19 @@ int main(int argc, char *argv[])
         QStringLiteral("The motor winding the current loop drives: resistance in ohms and inductance in mH, "
                        "e.g. 0.5,1 (default 2,2). Sets the drive's resistance parameter to match."),
         QStringLiteral("R_OHM,L_MH"));
-    parser.addOptions({linkOption, dropOption, damageOption, delayOption, faultsOption, motorOption});
+    const QCommandLineOption loopScaleOption(QStringLiteral("loop-scale"),
+        QStringLiteral("The current loop's gain scaling: volts per register unit of Kp and Ki times X, "
+                       "0.05 to 20 (default 1)."),
+        QStringLiteral("X"));
+    const QCommandLineOption loopDelayOption(QStringLiteral("loop-delay"),
+        QStringLiteral("The current loop acts on the current measured N samples earlier, 1 to 3 (default 1)."),
+        QStringLiteral("N"));
+    const QCommandLineOption noiseSeedOption(QStringLiteral("noise-seed"),
+        QStringLiteral("Every capture has fresh measurement noise; the series starts at this seed, so a run can "
+                       "be repeated."),
+        QStringLiteral("N"));
+    parser.addOptions({linkOption, dropOption, damageOption, delayOption, faultsOption, motorOption, loopScaleOption,
+                       loopDelayOption, noiseSeedOption});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -117,6 +130,34 @@ int main(int argc, char *argv[])
         }
     }
 
+    double loopScale = 1.0;
+    if (parser.isSet(loopScaleOption)) {
+        bool ok = false;
+        loopScale = parser.value(loopScaleOption).toDouble(&ok);
+        if (!ok || !(loopScale >= CurrentLoopModel::leastLoopScale && loopScale <= CurrentLoopModel::mostLoopScale)) {
+            err << "tunevo-sim: --loop-scale takes a number from 0.05 to 20.\n";
+            return 2;
+        }
+    }
+    int loopDelay = 1;
+    if (parser.isSet(loopDelayOption)) {
+        bool ok = false;
+        loopDelay = parser.value(loopDelayOption).toInt(&ok);
+        if (!ok || loopDelay < 1 || loopDelay > CurrentLoopModel::mostLoopDelay) {
+            err << "tunevo-sim: --loop-delay takes 1, 2 or 3.\n";
+            return 2;
+        }
+    }
+    std::optional<quint32> noiseSeed;
+    if (parser.isSet(noiseSeedOption)) {
+        bool ok = false;
+        noiseSeed = parser.value(noiseSeedOption).toUInt(&ok);
+        if (!ok) {
+            err << "tunevo-sim: --noise-seed takes a whole number from 0 to 4294967295.\n";
+            return 2;
+        }
+    }
+
     if (!quitOnTerminationSignals(app)) {
         err << "tunevo-sim: cannot handle termination signals.\n";
         return 1;
@@ -125,6 +166,10 @@ int main(int argc, char *argv[])
     drive.model().seedFaultHistory(faultHistory);
     if (motor)
         motor->fit(drive.model());
+    drive.model().currentLoop().loopScale = loopScale;
+    drive.model().currentLoop().loopDelaySamples = loopDelay;
+    if (noiseSeed)
+        drive.model().currentLoop().setNoiseSeed(*noiseSeed);
     if (dropEvery > 0)
         drive.slave().faults().setPersistent(Fault::drop(), dropEvery);
     else if (damageEvery > 0)

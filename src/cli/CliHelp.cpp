@@ -41,7 +41,9 @@ const char *const exitCodes =
     "     differs from the file (with --eeprom nothing was stored in EEPROM),\n"
     "     or diff found a difference\n"
     "  8  output failed: a result could not be written to standard output or to\n"
-    "     its file (a full disk, a closed pipe); the message names the failure\n";
+    "     its file (a full disk, a closed pipe); the message names the failure\n"
+    "  129, 130, 143  step, autotune or tune stopped by SIGHUP, SIGINT or SIGTERM\n"
+    "     after the drive was put back (the starting gains, test mode ended)\n";
 
 QString usageLine(const char *command)
 {
@@ -181,7 +183,9 @@ QString CliHelp::command(CliCommand command)
             "                drive's own)\n"
             "  --ki N        integral gain to write first, 0 to 65535 (default: the\n"
             "                drive's own)\n"
-            "  --csv FILE    also write the samples to FILE (sample, amperes)\n");
+            "  --csv FILE    also write the samples to FILE (sample, amperes)\n"
+            "SIGINT, SIGTERM and SIGHUP stop it after the running exchange: the gains\n"
+            "read first go back, the drive leaves test mode, and it exits 130, 143 or 129.\n");
         break;
     case CliCommand::Bundle:
         text = usageLine("bundle FILE.zip") + QStringLiteral(
@@ -197,23 +201,30 @@ QString CliHelp::command(CliCommand command)
     case CliCommand::Autotune:
         text = usageLine("autotune") + QStringLiteral(
             "Lets the drive set its current-loop gains itself (register 97), then reads\n"
-            "them back and prints them.\n");
+            "them back and prints them. SIGINT, SIGTERM and SIGHUP put the gains read\n"
+            "before back and exit 130, 143 or 129.\n");
         break;
     case CliCommand::Tune:
-        text = usageLine("tune [--overshoot PCT] [--current A] [--max-tests N] [--keep]") + QStringLiteral(
+        text = usageLine("tune [--overshoot PCT] [--current A] [--max-tests N] [--keep] [--json]") + QStringLiteral(
             "Searches for current-loop gains whose step response stays within the\n"
             "overshoot target and ends within 1 % of the step, with the shortest rise,\n"
             "as the Current Tuning window's \"Tune to target\" does: a series of step\n"
             "tests (the exchanges of Start) with Kp 1 to 3000 and Ki 0 to 1000. Prints\n"
-            "one line per candidate (Kp, Ki, rise, overshoot, settling, error) and the\n"
-            "chosen gains last (\"chosen: none\" when no candidate met the target).\n\n"
+            "one line per candidate (Kp, Ki, rise, overshoot, settling, error and its\n"
+            "verdict) and a final line for every outcome: \"chosen: Kp .., Ki ..\", or\n"
+            "\"chosen: none (REASON)\".\n\n"
             "  --overshoot PCT  the overshoot target, above 0 to 100 % (default 5)\n"
-            "  --current A      the step amplitude, above 0 to 5 amperes (default 1)\n"
+            "  --current A      the step amplitude, 0.1 to 5 amperes (default 1)\n"
             "  --max-tests N    at most N step tests, 1 to 100 (default 20)\n"
             "  --keep           leave the chosen gains in the drive's RAM; without it the\n"
             "                   gains the drive started with are written back\n"
+            "  --json           one JSON object per line: per candidate (kp, ki, figures,\n"
+            "                   verdict, reason), and last {\"result\": {chosen, drive,\n"
+            "                   reason, tests}}\n"
             "Nothing is stored in EEPROM. Exits 1 when no candidate met the target (the\n"
-            "starting gains are written back), 4 when an exchange gave up.\n");
+            "starting gains are written back), 4 when an exchange gave up. SIGINT,\n"
+            "SIGTERM and SIGHUP stop it after the running exchange: the starting gains\n"
+            "go back, the drive leaves test mode, and it exits 130, 143 or 129.\n");
         break;
     }
     return text + QLatin1Char('\n') + QLatin1String(drivePlaces) + QLatin1Char('\n') + QLatin1String(commonOptions)

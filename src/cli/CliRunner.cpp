@@ -3,12 +3,15 @@
 #include "cli/Console.h"
 #include "cli/BundleCommand.h"
 #include "cli/DiffCommands.h"
+#include "cli/DrivePutBack.h"
 #include "cli/FaultCommands.h"
 #include "cli/HealthCommands.h"
 #include "cli/ParameterCommands.h"
 #include "cli/RegisterCommands.h"
 #include "cli/ResultOutput.h"
+#include "cli/SignalStop.h"
 #include "cli/TuneCommand.h"
+#include "cli/TuneOutput.h"
 #include "cli/TuningCommands.h"
 
 CliRunner::CliRunner(CliRequest request, Console &console, ResultOutput &out)
@@ -18,6 +21,8 @@ CliRunner::CliRunner(CliRequest request, Console &console, ResultOutput &out)
     , m_session(console)
 {
 }
+
+CliRunner::~CliRunner() = default;
 
 bool CliRunner::isAvailable(CliCommand)
 {
@@ -54,13 +59,35 @@ QCoro::Task<ExitCode> CliRunner::runCommand()
     }
     if (command == CliCommand::Bundle)
         co_return co_await writeBundle();
+    // A command that changes the current loop puts the drive back when a
+    // signal stops it, rather than dying with a candidate in RAM and the
+    // drive in test mode.
+    if (command == CliCommand::Step || command == CliCommand::Autotune || command == CliCommand::Tune) {
+        m_signalStop = std::make_unique<SignalStop>();
+        m_signalStop->setRepeatObserver([this](int signal) {
+            m_console.message(QStringLiteral("tunevo-cli: %1 again; the drive is put back first (the starting gains, "
+                                             "then register 2 <- 0)").arg(SignalStop::name(signal)));
+        });
+        m_session.setSignalStop(m_signalStop.get());
+    }
     if (const ExitCode resolved = m_session.resolve(m_request.port); resolved != ExitCode::Ok)
         co_return resolved;
     if (const ExitCode traced = m_session.startTrace(m_request.tracePath); traced != ExitCode::Ok)
         co_return traced;
 
-    if (const ExitCode connected = co_await m_session.connect(); connected != ExitCode::Ok)
+    // tune ends every outcome with its final line, also when it never reached the drive.
+    const auto tuneEnds = [&](const QString &reason) {
+        if (command == CliCommand::Tune)
+            TuneOutput(m_out, m_request.json, TuneTarget {}).result({std::nullopt, QStringLiteral("untouched"), reason, 0});
+    };
+    if (const ExitCode connected = co_await m_session.connect(); connected != ExitCode::Ok) {
+        tuneEnds(QStringLiteral("no drive"));
         co_return connected;
+    }
+    if (m_session.stopRequested()) {
+        tuneEnds(QStringLiteral("stopped by %1").arg(SignalStop::name(m_signalStop->signal())));
+        co_return DrivePutBack::beforeAnything(m_session, m_console);
+    }
 
     switch (command) {
     case CliCommand::Probe:

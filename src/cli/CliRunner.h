@@ -4,9 +4,11 @@
 #include "cli/DriveSession.h"
 
 #include <QCoroTask>
+#include <memory>
 
 class Console;
 class ResultOutput;
+class SignalStop;
 
 // Runs one checked command line: the file checks and the device that come
 // before any traffic, then the trace, the port and probe, the command, and
@@ -14,6 +16,7 @@ class ResultOutput;
 class CliRunner {
 public:
     CliRunner(CliRequest request, Console &console, ResultOutput &out);
+    ~CliRunner();
 
     QCoro::Task<int> run();
 
@@ -30,4 +33,5 @@ private:
     Console &m_console;
     ResultOutput &m_out;
     DriveSession m_session;
+    std::unique_ptr<SignalStop> m_signalStop;
 };

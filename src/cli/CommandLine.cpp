@@ -33,7 +33,7 @@ const std::array<OptionInfo, 22> optionTable {{
     {"help", 'h', false, 0},
     {"version", 0, false, 0},
     {"output", 'o', true, only(CliCommand::Read)},
-    {"json", 0, false, only(CliCommand::Read) | only(CliCommand::Errors) | only(CliCommand::Diff)},
+    {"json", 0, false, only(CliCommand::Read) | only(CliCommand::Errors) | only(CliCommand::Diff) | only(CliCommand::Tune)},
     {"eeprom", 0, false, only(CliCommand::Write)},
     {"verify", 0, false, only(CliCommand::Write)},
     {"only-differences", 0, false, only(CliCommand::Write)},

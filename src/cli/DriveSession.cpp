@@ -1,6 +1,7 @@
 #include "cli/DriveSession.h"
 
 #include "cli/Console.h"
+#include "cli/SignalStop.h"
 #include "link/PortExplanation.h"
 #include "link/PortMap.h"
 #include "link/TraceFile.h"
@@ -24,6 +25,11 @@ DriveSession::~DriveSession()
     m_port.close();
     if (m_simulatedDrive)
         m_simulatedDrive->stop();
+}
+
+bool DriveSession::stopRequested() const
+{
+    return m_signalStop && m_signalStop->requested();
 }
 
 ExitCode DriveSession::startTrace(const QString &path)

@@ -15,6 +15,7 @@
 #include <optional>
 
 class Console;
+class SignalStop;
 class SimulatedDrive;
 class TraceFile;
 
@@ -43,6 +44,13 @@ public:
     // why not and returns NoDrive.
     QCoro::Task<ExitCode> connect();
 
+    // The signals that stop a command changing the current loop (step,
+    // autotune, tune); none for the other commands.
+    void setSignalStop(const SignalStop *stop) { m_signalStop = stop; }
+    const SignalStop *signalStop() const { return m_signalStop; }
+    // A stopping signal has come.
+    bool stopRequested() const;
+
     DriveLink &link() { return m_link; }
     StatusText &status() { return m_status; }
     Messages &messages() { return m_messages; }
@@ -68,4 +76,5 @@ private:
     std::unique_ptr<TraceFile> m_trace;
     DriveProbe::Outcome m_probe;
     QString m_failure;
+    const SignalStop *m_signalStop = nullptr;
 };

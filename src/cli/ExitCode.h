@@ -12,6 +12,10 @@ enum class ExitCode {
     OutOfRange = 6,     // a value that does not fit its register or its documented range
     Differs = 7,        // the read-back after a write differs from what was written
     OutputFailed = 8,   // a result could not be written to standard output or its file
+    // step, autotune and tune stopped by a signal after putting the drive back: 128 + the signal's number.
+    StoppedByHangup = 129,
+    StoppedByInterrupt = 130,
+    StoppedByTermination = 143,
 };
 
 inline int exitStatus(ExitCode code)

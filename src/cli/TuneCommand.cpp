@@ -1,8 +1,11 @@
 #include "cli/TuneCommand.h"
 
 #include "cli/Console.h"
+#include "cli/DrivePutBack.h"
 #include "cli/DriveSession.h"
 #include "cli/ResultOutput.h"
+#include "cli/SignalStop.h"
+#include "cli/TuneOutput.h"
 #include "params/Numbers.h"
 #include "tuning/CurrentLoopDrive.h"
 #include "tuning/DriveGainSearch.h"
@@ -12,12 +15,6 @@ namespace {
 constexpr float defaultTestCurrent = 1.0f;
 constexpr int mostTests = 100;
 constexpr float mostOvershoot = 100.0f;
-
-template<typename T>
-QString figure(const std::optional<T> &value, int decimals, const QString &unit, const QString &missing)
-{
-    return value ? QString::number(double(*value), 'f', decimals) + unit : missing;
-}
 
 QString gainsText(CurrentLoopGains gains)
 {
@@ -45,9 +42,10 @@ QString TuneCommand::readOptions(const QMap<QString, QString> &given, CliRequest
         const auto value = number("current");
         if (!value)
             return QStringLiteral("--current needs a number, not \"%1\"").arg(given.value(QStringLiteral("current")));
-        if (!(*value > 0 && *value <= 5)) {
+        if (!(*value >= leastCurrent && *value <= 5)) {
             *code = ExitCode::OutOfRange;
-            return QStringLiteral("--current %1 is outside above 0 to 5 A").arg(given.value(QStringLiteral("current")));
+            return QStringLiteral("--current %1 is outside 0.1 to 5 A (below 0.1 A one count of 1/1024 A is more than "
+                                  "the 1 % end error the target allows)").arg(given.value(QStringLiteral("current")));
         }
         request.current = *value;
     }
@@ -66,17 +64,6 @@ QString TuneCommand::readOptions(const QMap<QString, QString> &given, CliRequest
     return QString();
 }
 
-QString TuneCommand::candidateLine(int kp, int ki, const StepMetrics &metrics)
-{
-    return QStringLiteral("Kp %1, Ki %2: rise %3, overshoot %4, settling %5, error %6")
-        .arg(kp)
-        .arg(ki)
-        .arg(figure(metrics.riseSamples, 1, QStringLiteral(" samples"), QStringLiteral("not measured")),
-             figure(metrics.overshootPercent, 1, QStringLiteral(" %"), QStringLiteral("not measured")),
-             figure(metrics.settlingSamples, 0, QStringLiteral(" samples"), QStringLiteral("not settled")),
-             figure(metrics.steadyStateError, 3, QStringLiteral(" A"), QStringLiteral("not measured")));
-}
-
 QCoro::Task<ExitCode> TuneCommand::run(DriveSession &session, CliRequest request, Console &console, ResultOutput &out)
 {
     TuningValues values;
@@ -85,26 +72,54 @@ QCoro::Task<ExitCode> TuneCommand::run(DriveSession &session, CliRequest request
     target.overshootPercent = request.overshoot.value_or(TuneTarget::defaultOvershootPercent);
     target.testCurrent = request.current.value_or(defaultTestCurrent);
     DriveGainSearch search(drive, target, request.maxTests);
+    TuneOutput output(out, request.json, target);
+    search.setStopCheck([&session] { return session.stopRequested(); });
 
     int tests = 0;
     console.beginPhase(QStringLiteral("step tests"), request.maxTests);
     search.setCandidateObserver([&](const GainSearch::Candidate &candidate) {
         console.advance(++tests);
-        out.line(candidateLine(candidate.gains.kp, candidate.gains.ki, candidate.judgement.metrics));
+        output.candidate(tests, candidate.gains, candidate.judgement);
     });
+    search.search().setModelObserver([&](const LoopFit::Result &fit) { output.model(fit); });
+    search.search().setDesignObserver([&](CurrentLoopGains gains, const QVector<float> &predicted) {
+        output.design(gains, StepMetrics::of(predicted, target.testCurrent));
+    });
+    search.search().setNoteObserver([&](const QString &text) { output.note(QStringLiteral("note"), text); });
     const DriveGainSearch::Outcome outcome = co_await search.run();
     console.endPhase();
+
+    TuneOutput::Result result;
+    result.tests = tests;
+    const auto stopped = [&]() -> QCoro::Task<ExitCode> {
+        std::optional<CurrentLoopGains> starting;
+        if (search.startingKnown())
+            starting = search.starting();
+        bool back = false;
+        const ExitCode code = co_await DrivePutBack::afterSignal(session, drive, starting, search.restored(), console, &back);
+        result.chosen.reset();
+        result.reason = QStringLiteral("stopped by %1").arg(SignalStop::name(session.signalStop()->signal()));
+        result.drive = back ? QStringLiteral("restored") : QStringLiteral("not restored");
+        output.result(result);
+        co_return code;
+    };
+    if (session.stopRequested())
+        co_return co_await stopped();
 
     ExitCode code = ExitCode::Ok;
     switch (outcome) {
     case DriveGainSearch::Outcome::Found: {
         const CurrentLoopGains best = search.search().candidates().at(*search.search().best()).gains;
-        out.line(QStringLiteral("chosen: %1").arg(gainsText(best)));
+        result.chosen = best;
         if (request.keep) {
+            result.drive = QStringLiteral("kept");
             console.message(QStringLiteral("tunevo-cli: %1 kept in the drive's RAM (not stored in EEPROM)").arg(gainsText(best)));
             break;
         }
         const bool restored = co_await search.restore();
+        if (session.stopRequested())
+            co_return co_await stopped();
+        result.drive = restored ? QStringLiteral("restored") : QStringLiteral("not restored");
         if (restored) {
             console.message(QStringLiteral("tunevo-cli: the starting gains (%1) are back in the drive; give --keep to keep the chosen ones")
                                 .arg(gainsText(search.starting())));
@@ -115,13 +130,16 @@ QCoro::Task<ExitCode> TuneCommand::run(DriveSession &session, CliRequest request
         break;
     }
     case DriveGainSearch::Outcome::NotFound:
-        out.line(QStringLiteral("chosen: none"));
+        result.reason = QStringLiteral("no candidate met the target within %1 step tests").arg(request.maxTests);
+        result.drive = QStringLiteral("restored");
         console.message(QStringLiteral("tunevo-cli: no candidate met the target within %1 step tests; the starting gains (%2) are back in the drive")
                             .arg(request.maxTests).arg(gainsText(search.starting())));
         code = ExitCode::Failure;
         break;
     case DriveGainSearch::Outcome::Stopped:
     case DriveGainSearch::Outcome::Failed:
+        result.reason = QStringLiteral("an exchange gave up");
+        result.drive = search.restored() ? QStringLiteral("restored") : QStringLiteral("not restored");
         console.message(search.restored()
                             ? QStringLiteral("tunevo-cli: the search did not complete; the starting gains (%1) are back in the drive")
                                   .arg(gainsText(search.starting()))
@@ -132,10 +150,13 @@ QCoro::Task<ExitCode> TuneCommand::run(DriveSession &session, CliRequest request
     // The drive always leaves test mode, as it does when the window closes.
     if (search.startingKnown()) {
         const bool left = co_await drive.endTestMode();
+        if (session.stopRequested())
+            co_return co_await stopped();
         if (!left) {
             console.message(QStringLiteral("tunevo-cli: the drive may still be in test mode"));
             code = ExitCode::Communication;
         }
     }
+    output.result(result);
     co_return code;
 }

@@ -1,11 +1,13 @@
 #include "cli/TuningCommands.h"
 
 #include "cli/Console.h"
+#include "cli/DrivePutBack.h"
 #include "cli/DriveSession.h"
 #include "cli/ResultOutput.h"
 #include "params/Numbers.h"
 #include "params/WholeFileWrite.h"
 #include "tuning/CurrentLoopDrive.h"
+#include "tuning/CurrentLoopGains.h"
 #include "tuning/StepMetrics.h"
 #include "tuning/TuningValues.h"
 
@@ -39,6 +41,8 @@ QByteArray metricsText(const TuningValues &values, const StepMetrics &metrics)
     text += QStringLiteral("rise 10-90 %: %1\n").arg(measured(metrics.riseSamples, 1, QStringLiteral(" samples")));
     text += QStringLiteral("overshoot: %1\n").arg(measured(metrics.overshootPercent, 1, QStringLiteral(" %")));
     text += QStringLiteral("settling 2 %: %1\n").arg(measured(metrics.settlingSamples, 0, QStringLiteral(" samples")));
+    for (const QString &note : metrics.notes())
+        text += QStringLiteral("note: %1\n").arg(note);
     return text.toUtf8();
 }
 
@@ -57,13 +61,15 @@ QCoro::Task<ExitCode> TuningCommands::step(DriveSession &session, CliRequest req
 {
     TuningValues values;
     CurrentLoopDrive drive(session.link(), session.status(), session.messages(), values);
-    // A gain not given stays as the drive holds it, as the window's boxes start out.
-    if (!request.kp || !request.ki) {
-        if (!co_await drive.load()) {
-            console.message(QStringLiteral("tunevo-cli: the drive's gains could not be read"));
-            co_return ExitCode::Communication;
-        }
+    // The drive's gains are read first: a gain not given stays as the drive
+    // holds it, as the window's boxes start out, and a signal puts them back.
+    if (!co_await drive.load()) {
+        console.message(QStringLiteral("tunevo-cli: the drive's gains could not be read"));
+        co_return ExitCode::Communication;
     }
+    const CurrentLoopGains starting {int(values.currentKp), int(values.currentKi)};
+    if (session.stopRequested())
+        co_return co_await DrivePutBack::afterSignal(session, drive, starting, true, console);
     if (request.kp)
         drive.setBoxText(CurrentLoopDrive::kpBox, number(*request.kp));
     if (request.ki)
@@ -71,9 +77,15 @@ QCoro::Task<ExitCode> TuningCommands::step(DriveSession &session, CliRequest req
     drive.setBoxText(CurrentLoopDrive::testCurrentBox, number(*request.current));
 
     console.status(QStringLiteral("running the step test"));
+    drive.setStopCheck([&session] { return session.stopRequested(); });
     const CurrentLoopDrive::StartResult result = co_await drive.start();
+    drive.setStopCheck({});
+    if (session.stopRequested())
+        co_return co_await DrivePutBack::afterSignal(session, drive, starting, false, console);
     // The drive always leaves test mode, as it does when the window closes.
     const bool leftTestMode = co_await drive.endTestMode();
+    if (session.stopRequested())
+        co_return co_await DrivePutBack::afterSignal(session, drive, starting, false, console);
     if (result.outcome != CurrentLoopDrive::Outcome::Done) {
         console.message(QStringLiteral("tunevo-cli: the step test did not complete"));
         co_return ExitCode::Communication;
@@ -98,15 +110,30 @@ QCoro::Task<ExitCode> TuningCommands::autotune(DriveSession &session, Console &c
     // The exchanges of the window's Auto through the shared transactions,
     // without the notice that the window is about to close.
     DriveLink &link = session.link();
+    TuningValues values;
+    CurrentLoopDrive drive(link, session.status(), session.messages(), values);
+    // The gains before are read first, so that a signal can put them back.
+    if (!co_await drive.load()) {
+        console.message(QStringLiteral("tunevo-cli: the drive's gains could not be read"));
+        co_return ExitCode::Communication;
+    }
+    const CurrentLoopGains starting {int(values.currentKp), int(values.currentKi)};
+    if (session.stopRequested())
+        co_return co_await DrivePutBack::afterSignal(session, drive, starting, true, console);
     console.status(QStringLiteral("letting the drive tune its current loop"));
-    if (!(co_await link.writeRegister(driveAddress, autoTuneRegister, 1)).ok) {
+    const bool asked = (co_await link.writeRegister(driveAddress, autoTuneRegister, 1)).ok;
+    if (session.stopRequested())
+        co_return co_await DrivePutBack::afterSignal(session, drive, starting, false, console);
+    if (!asked) {
         console.message(QStringLiteral("tunevo-cli: the drive was not asked to tune itself"));
         co_return ExitCode::Communication;
     }
     const TransactionResult kp = co_await link.readRegisters(driveAddress, kpRegister, 1);
     TransactionResult ki;
-    if (kp.ok)
+    if (kp.ok && !session.stopRequested())
         ki = co_await link.readRegisters(driveAddress, kiRegister, 1);
+    if (session.stopRequested())
+        co_return co_await DrivePutBack::afterSignal(session, drive, starting, false, console);
     if (!kp.ok || !ki.ok) {
         console.message(QStringLiteral("tunevo-cli: the new gains could not be read"));
         co_return ExitCode::Communication;

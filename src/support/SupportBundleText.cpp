@@ -53,7 +53,7 @@ QByteArray SupportBundleText::captures(const QList<StepRun> &captures)
         text << QStringLiteral("capture %1, taken %2%3")
                     .arg(i + 1)
                     .arg(capture.taken.toString(Qt::ISODate),
-                         capture.source.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(capture.source));
+                         capture.shownSource().isEmpty() ? QString() : QStringLiteral(" (%1)").arg(capture.shownSource()));
         text << QStringLiteral("  Kp %1, Ki %2, test current %3 A, %4 samples")
                     .arg(number(capture.kp), number(capture.ki), number(capture.testCurrent))
                     .arg(capture.stepResponse.size());

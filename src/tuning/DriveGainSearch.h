@@ -36,6 +36,7 @@ public:
     QCoro::Task<bool> restore();
 
     const GainSearch &search() const { return m_search; }
+    GainSearch &search() { return m_search; }
     CurrentLoopGains starting() const { return m_starting; }
     bool startingKnown() const { return m_startingKnown; }
     // The starting gains are in the drive again (after a stop, a failure or a restore).

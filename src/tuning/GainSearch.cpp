@@ -67,12 +67,20 @@ std::optional<int> GainSearch::bestSoFar() const
     return best;
 }
 
+bool GainSearch::missedOnce(CurrentLoopGains gains) const
+{
+    return std::any_of(m_candidates.begin(), m_candidates.end(),
+                       [&](const Candidate &c) { return c.gains == gains && !c.judgement.meetsTarget; });
+}
+
 std::optional<int> GainSearch::best() const
 {
+    if (m_confirmed)
+        return m_confirmed;
     std::optional<int> best;
     for (int i = 0; i < m_candidates.size(); ++i) {
         const TuneTarget::Judgement &j = m_candidates[i].judgement;
-        if (j.meetsTarget && (!best || *j.metrics.riseSamples < *m_candidates[*best].judgement.metrics.riseSamples))
+        if (j.meetsTarget && !missedOnce(m_candidates[i].gains) && (!best || *j.metrics.riseSamples < *m_candidates[*best].judgement.metrics.riseSamples))
             best = i;
     }
     return best;
@@ -83,6 +91,18 @@ QCoro::Task<std::optional<TuneTarget::Judgement>> GainSearch::test(CurrentLoopGa
     gains = withinRanges(gains);
     if (const Candidate *known = measured(gains))
         co_return known->judgement;
+    if (over())
+        co_return std::nullopt;
+    if (m_candidates.size() >= m_maxTests) {
+        m_end = End::TestsSpent;
+        co_return std::nullopt;
+    }
+    co_return co_await retest(gains);
+}
+
+QCoro::Task<std::optional<TuneTarget::Judgement>> GainSearch::retest(CurrentLoopGains gains)
+{
+    gains = withinRanges(gains);
     if (over())
         co_return std::nullopt;
     if (m_candidates.size() >= m_maxTests) {
@@ -234,7 +254,14 @@ QCoro::Task<GainSearch::End> GainSearch::run(StepTester &tester, CurrentLoopGain
     m_tester = &tester;
     m_candidates.clear();
     m_end.reset();
+    m_model.reset();
+    m_confirmed.reset();
+    m_notForFit.clear();
     starting = withinRanges(starting);
+    if (co_await identifyDesignVerify(starting) || over()) {
+        m_tester = nullptr;
+        co_return m_end.value_or(End::Finished);
+    }
 
     // Kp first at the starting Ki; an integral so strong that no Kp stays
     // within the target is left out of it.
@@ -248,6 +275,7 @@ QCoro::Task<GainSearch::End> GainSearch::run(StepTester &tester, CurrentLoopGain
             co_await settleIntegral(*kp, *ki);
     }
     co_await polish();
+    co_await confirmBest();
     m_tester = nullptr;
     co_return m_end.value_or(End::Finished);
 }

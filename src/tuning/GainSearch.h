@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tuning/CurrentLoopGains.h"
+#include "tuning/LoopFit.h"
 #include "tuning/TuneTarget.h"
 
 #include <QCoroTask>
@@ -12,7 +13,16 @@
 class StepTester;
 
 // The guided search for current-loop gains that meet an overshoot target,
-// with a bounded number of step tests and without a model of the motor:
+// with a bounded number of step tests.
+//
+// First identify, design, verify: one step (the starting gains, changed when
+// the step crawls or rings hard) is fitted by a small model of the closed
+// loop in register units (LoopFit), gains are designed on it offline with a
+// margin below the target (LoopDesign), and one step verifies them and a
+// second confirms them before they count as chosen. A miss refits with all
+// captures and designs again. Only when the model does not describe the
+// drive (its residual), or the designs keep missing, does the search below
+// take the tests that are left, without a model of the motor:
 //
 // 1. Kp, at the starting Ki, is raised geometrically from the starting value
 //    until the overshoot passes the target or the rise stops improving, then
@@ -54,14 +64,27 @@ public:
 
     // Told of each candidate as soon as it has been measured.
     void setCandidateObserver(std::function<void(const Candidate &)> observer) { m_observer = std::move(observer); }
+    // Told of every fit of the model to the captures.
+    void setModelObserver(std::function<void(const LoopFit::Result &)> observer) { m_modelObserver = std::move(observer); }
+    // Told of the gains designed on the model and the response it predicts for them.
+    void setDesignObserver(std::function<void(CurrentLoopGains, const QVector<float> &)> observer)
+    {
+        m_designObserver = std::move(observer);
+    }
+    // Told of a change of plan ("the identification step crawls: ...").
+    void setNoteObserver(std::function<void(const QString &)> observer) { m_noteObserver = std::move(observer); }
 
     QCoro::Task<End> run(StepTester &tester, CurrentLoopGains starting);
 
     const TuneTarget &target() const { return m_target; }
     int maxTests() const { return m_maxTests; }
     const QList<Candidate> &candidates() const { return m_candidates; }
-    // The candidate that meets the target with the shortest rise, if any.
+    // The chosen candidate: the designed gains once a re-test confirmed
+    // them; else the candidate that meets the target with the shortest rise
+    // among the gains of which no capture missed it.
     std::optional<int> best() const;
+    // The last fit of the model, if one was made.
+    const std::optional<LoopFit::Result> &model() const { return m_model; }
 
     static CurrentLoopGains withinRanges(CurrentLoopGains gains);
 
@@ -71,6 +94,16 @@ private:
 
     // The judgement of these gains (each measured once); nothing when no more tests may run.
     QCoro::Task<std::optional<TuneTarget::Judgement>> test(CurrentLoopGains gains);
+    // A new step test of these gains even when they were measured before.
+    QCoro::Task<std::optional<TuneTarget::Judgement>> retest(CurrentLoopGains gains);
+    // Identify, design, verify; true when designed gains were confirmed.
+    QCoro::Task<bool> identifyDesignVerify(CurrentLoopGains starting);
+    QCoro::Task<bool> identify(CurrentLoopGains starting);
+    QList<LoopFit::Capture> captures() const;
+    bool refit();
+    void note(const QString &text);
+    QCoro::Task<> confirmBest();
+    bool missedOnce(CurrentLoopGains gains) const;
     QCoro::Task<std::optional<int>> climb(Axis axis, int start, int other, bool untilRiseStalls);
     QCoro::Task<> settleIntegral(int kp, int ki);
     QCoro::Task<> polish();
@@ -84,6 +117,14 @@ private:
     int m_maxTests;
     StepTester *m_tester = nullptr;
     std::function<void(const Candidate &)> m_observer;
+    std::function<void(const LoopFit::Result &)> m_modelObserver;
+    std::function<void(CurrentLoopGains, const QVector<float> &)> m_designObserver;
+    std::function<void(const QString &)> m_noteObserver;
     QList<Candidate> m_candidates;
+    std::optional<LoopFit::Result> m_model;
+    std::optional<int> m_confirmed;
+    // Identification steps that rang hard or saturated: left out of the fit.
+    QList<int> m_notForFit;
+    qsizetype m_fittedCandidates = 0;
     std::optional<End> m_end;
 };

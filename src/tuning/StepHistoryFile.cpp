@@ -64,7 +64,9 @@ std::optional<StepRun> readRun(const QJsonValue &value, int index, QString *erro
             return fail(QStringLiteral("sample %1 is not a current from -32 to 32 A").arg(response.size() + 1));
         response.append(float(amperes));
     }
-    return StepRun::of(std::move(response), float(*kp), float(*ki), float(*testCurrent), source.toString(), taken);
+    StepRun run = StepRun::of(std::move(response), float(*kp), float(*ki), float(*testCurrent), source.toString(), taken);
+    run.fromFile = true;
+    return run;
 }
 } // namespace
 

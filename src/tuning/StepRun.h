@@ -16,7 +16,13 @@ struct StepRun {
     float testCurrent = 0;       // amperes
     QDateTime taken;             // UTC
     QString source;
+    bool fromFile = false;       // opened from a history file, not taken in this run
     StepMetrics metrics;
+
+    // The source as the table, the plot and the support bundle show it: on
+    // one line (a file's text cannot start lines of its own), marked when
+    // the run came from a file.
+    QString shownSource() const;
 
     static StepRun of(QVector<float> stepResponse, float kp, float ki, float testCurrent, QString source,
                       QDateTime taken = QDateTime::currentDateTimeUtc());

@@ -2,6 +2,7 @@
 
 #include "tuning/StepMetrics.h"
 
+#include <QString>
 #include <QVector>
 #include <algorithm>
 
@@ -29,6 +30,7 @@ struct TuneTarget {
         bool stillRising = false;     // the peak lies in the last samples: no overshoot to judge yet
         bool peakInNoise = false;     // the peak stands above the final level by no more than the noise
         float aboveStepPercent = 0;   // the peak above the commanded step, beyond the noise
+        bool unusable = false;        // starts at the level, inverted, or too small a current to judge
         bool withinOvershoot = false; // measurable, not ringing, overshoot within the target
         bool meetsTarget = false;     // within the overshoot and the steady-state error
 
@@ -44,8 +46,14 @@ struct TuneTarget {
     };
 
     Judgement judge(const QVector<float> &response) const;
+    // "meets the target", or why not ("overshoot 8.1 % above the 5 % target").
+    // Spikes rejected from the capture are named after it.
+    QString reason(const Judgement &judgement) const;
 
     // The current swings about its final level in the last swingSamples:
     // it crosses from above the settling band to below it (or back) at least twice.
     static bool swinging(const QVector<float> &response, float finalLevel);
+
+private:
+    QString verdict(const Judgement &judgement) const;
 };

@@ -5,6 +5,7 @@
 #include "tuning/StepRun.h"
 #include "tuning/TuningValues.h"
 #include "tuning/gui/CurrentLoopWindow.h"
+#include "tuning/gui/StepPlot.h"
 
 #include <QCloseEvent>
 #include <QDoubleSpinBox>
@@ -77,7 +78,8 @@ void GainSearchWindow::buildControls()
     m_overshoot->setValue(TuneTarget::defaultOvershootPercent);
     m_testCurrent = new QDoubleSpinBox(this);
     m_testCurrent->setObjectName(QStringLiteral("searchTestCurrent"));
-    m_testCurrent->setRange(0.01, 5);
+    // Below 0.1 A one count of 1/1024 A is more than the 1 % end error the target allows.
+    m_testCurrent->setRange(double(StepMetrics::leastMeaningfulCurrent), 5);
     m_testCurrent->setDecimals(2);
     m_testCurrent->setSingleStep(0.1);
     m_testCurrent->setSuffix(QStringLiteral(" A"));
@@ -129,6 +131,10 @@ void GainSearchWindow::buildControls()
     m_result = new QLabel(this);
     m_result->setObjectName(QStringLiteral("searchResult"));
     m_result->setWordWrap(true);
+    m_model = new QLabel(this);
+    m_model->setObjectName(QStringLiteral("searchModel"));
+    m_model->setAccessibleName(tr("Identified model"));
+    m_model->setWordWrap(true);
 
     auto *buttons = new QHBoxLayout;
     for (QPushButton *button : {m_run, m_cancel})
@@ -144,6 +150,7 @@ void GainSearchWindow::buildControls()
     layout->addLayout(buttons);
     layout->addLayout(progress);
     layout->addWidget(m_candidates, 1);
+    layout->addWidget(m_model);
     layout->addWidget(m_result);
 }
 
@@ -186,6 +193,25 @@ void GainSearchWindow::addCandidate(const GainSearch::Candidate &candidate, cons
     m_count->setText(tr("Step test %1 of at most %2").arg(row + 1).arg(m_progress->maximum()));
     m_history.add(StepRun::of(candidate.response, float(candidate.gains.kp), float(candidate.gains.ki),
                               target.testCurrent, QStringLiteral("Search")));
+}
+
+void GainSearchWindow::showModel(const LoopFit::Result &fit)
+{
+    m_modelText = tr("Model: time constant %1 samples, delay %2 samples, fit residual %3 % of the step%4")
+                      .arg(fit.model.timeConstantSamples(), 0, 'f', 1)
+                      .arg(fit.model.delay)
+                      .arg(fit.residual * 100.0, 0, 'f', 2)
+                      .arg(fit.describesDrive ? QString() : tr(": it does not describe the drive"));
+    m_model->setText(m_modelText);
+}
+
+void GainSearchWindow::showDesign(CurrentLoopGains gains, const StepMetrics &predicted)
+{
+    m_model->setText(m_modelText + QLatin1Char('\n')
+                     + tr("Designed: Kp %1, Ki %2, predicted rise %3 samples, overshoot %4 %")
+                           .arg(gains.kp)
+                           .arg(gains.ki)
+                           .arg(figure(predicted.riseSamples, 1), figure(predicted.overshootPercent, 1)));
 }
 
 void GainSearchWindow::markBest(int row)
@@ -234,6 +260,24 @@ QCoro::Task<> GainSearchWindow::run()
     search.setCandidateObserver([self, target](const GainSearch::Candidate &candidate) {
         if (self)
             self->addCandidate(candidate, target);
+    });
+    m_model->clear();
+    window->plot()->setPrediction(std::nullopt);
+    search.search().setModelObserver([self](const LoopFit::Result &fit) {
+        if (self)
+            self->showModel(fit);
+    });
+    search.search().setDesignObserver([self, window, target](CurrentLoopGains gains, const QVector<float> &predicted) {
+        if (self)
+            self->showDesign(gains, StepMetrics::of(predicted, target.testCurrent));
+        // The predicted response beside the measured ones, dashed.
+        if (window)
+            window->plot()->setPrediction(StepPlot::Overlay {predicted, QColor(0, 128, 255), true,
+                                                             tr("Predicted: Kp %1, Ki %2").arg(gains.kp).arg(gains.ki)});
+    });
+    search.search().setNoteObserver([self](const QString &text) {
+        if (self)
+            self->m_model->setText(self->m_model->text() + QLatin1Char('\n') + text);
     });
     const DriveGainSearch::Outcome outcome = co_await search.run();
     if (window)

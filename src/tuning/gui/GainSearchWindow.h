@@ -48,6 +48,8 @@ private:
     void buildControls();
     void addCandidate(const GainSearch::Candidate &candidate, const TuneTarget &target);
     void markBest(int row);
+    void showModel(const LoopFit::Result &fit);
+    void showDesign(CurrentLoopGains gains, const StepMetrics &predicted);
     void setRunning(bool running);
     void updateRun();
     void say(const QString &text);
@@ -67,6 +69,8 @@ private:
     QLabel *m_count = nullptr;
     QTableWidget *m_candidates = nullptr;
     QLabel *m_result = nullptr;
+    QLabel *m_model = nullptr;
+    QString m_modelText;
 
     bool m_running = false;
     bool m_cancelAsked = false;

@@ -147,7 +147,7 @@ QVariant StepHistoryModel::data(const QModelIndex &index, int role) const
     case Draw: return {};
     case Number: return isReference ? tr("%1 (reference)").arg(id) : QString::number(id);
     case Time: return timeText(run->taken);
-    case Source: return run->source;
+    case Source: return run->shownSource();
     case Kp: return Numbers::shortestText(run->kp);
     case Ki: return Numbers::shortestText(run->ki);
     case TestCurrent: return Numbers::shortestText(run->testCurrent);

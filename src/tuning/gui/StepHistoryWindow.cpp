@@ -23,6 +23,7 @@
 #include <QSpinBox>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 const QString fileFilter = QStringLiteral("Step history (*.json);;All Files (*)");
@@ -30,13 +31,17 @@ constexpr int cursorLimit = StepHistoryFile::maximumSamples - 1;
 
 CurrentLoopGains gainsOf(const StepRun &run)
 {
-    // As the drive received them: a Start rounds a gain to the nearest whole number, a tie to the even one.
-    return {int(Numbers::roundHalfEven(run.kp, 0)), int(Numbers::roundHalfEven(run.ki, 0))};
+    // As the drive received them: a Start rounds a gain to the nearest whole number, a tie to the even one,
+    // and never writes Kp below 1 (a file may hold 0); both within the boxes' 0-65535.
+    return {std::clamp(int(Numbers::roundHalfEven(run.kp, 0)), 1, 65535),
+            std::clamp(int(Numbers::roundHalfEven(run.ki, 0)), 0, 65535)};
 }
 
 QString overlayLabel(int id, const StepRun &run, bool reference)
 {
     QString label = QStringLiteral("%1: Kp %2 Ki %3").arg(id).arg(Numbers::shortestText(run.kp), Numbers::shortestText(run.ki));
+    if (run.fromFile)
+        label += QStringLiteral(" (file)");
     return reference ? label + QStringLiteral(" (ref)") : label;
 }
 } // namespace

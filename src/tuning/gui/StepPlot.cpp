@@ -71,7 +71,21 @@ void StepPlot::setCapture(const QVector<float> &stepResponse, float plotSpan)
 void StepPlot::setOverlays(QList<Overlay> overlays)
 {
     m_overlays = std::move(overlays);
-    m_legend = legendOf(m_overlays);
+    m_legend = legendOf(shownOverlays());
+}
+
+void StepPlot::setPrediction(std::optional<Overlay> prediction)
+{
+    m_prediction = std::move(prediction);
+    m_legend = legendOf(shownOverlays());
+}
+
+QList<StepPlot::Overlay> StepPlot::shownOverlays() const
+{
+    QList<Overlay> shown = m_overlays;
+    if (m_prediction)
+        shown.append(*m_prediction);
+    return shown;
 }
 
 void StepPlot::setSettlingBand(std::optional<float> level)
@@ -96,7 +110,7 @@ void StepPlot::tick()
     drawing.view = view;
     drawing.response = m_stepResponse;
     drawing.previous = m_previousResponse;
-    drawing.overlays = m_overlays;
+    drawing.overlays = shownOverlays();
     drawing.legend = m_legend;
     drawing.bandLevel = m_bandLevel;
     drawing.cursorA = m_cursorA;

@@ -63,6 +63,9 @@ public:
     void setSettlingBand(std::optional<float> level);
     void setCursors(std::optional<double> a, std::optional<double> b);
     const QList<Overlay> &overlays() const { return m_overlays; }
+    // The response a model predicts, drawn with the overlays until replaced.
+    void setPrediction(std::optional<Overlay> prediction);
+    const std::optional<Overlay> &prediction() const { return m_prediction; }
     std::optional<float> settlingBandLevel() const { return m_bandLevel; }
     std::optional<double> cursorA() const { return m_cursorA; }
     std::optional<double> cursorB() const { return m_cursorB; }
@@ -124,6 +127,8 @@ private:
     QVector<float> m_stepResponse;
     QVector<float> m_previousResponse;
     QList<Overlay> m_overlays;
+    std::optional<Overlay> m_prediction;
+    QList<Overlay> shownOverlays() const;
     QImage m_legend;
     std::optional<float> m_bandLevel;
     std::optional<double> m_cursorA;

@@ -11,6 +11,8 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QImage>
+#include "tuning/StepHistoryFile.h"
+
 #include <QLabel>
 #include <QProgressBar>
 #include <QSet>
@@ -332,6 +334,29 @@ private slots:
         QCOMPARE(rig.history.runCount(), 1);
         QCOMPARE(rig.history.runAt(0).stepResponse, saved.stepResponse);
         QCOMPARE(rig.history.runAt(0).kp, 900.0f);
+        // Opened, not taken: the table says so.
+        QCOMPARE(rig.table()->model()->index(0, 3).data().toString(), QStringLiteral("Start (from file)"));
+
+        // A file's Kp of 0 is written as 1, as a Start would write it.
+        StepRun zero = saved;
+        zero.kp = 0;
+        QFile zeroFile(dir.filePath(QStringLiteral("zero.json")));
+        QVERIFY(zeroFile.open(QIODevice::WriteOnly));
+        zeroFile.write(StepHistoryFile::write({zero}));
+        zeroFile.close();
+        rig.history.clear();
+        rig.dialogs.answer = zeroFile.fileName();
+        rig.historyButton("openHistory")->click();
+        rig.table()->selectRow(0);
+        rig.questions.answer = true;
+        const int sent = int(rig.requests().size());
+        rig.historyButton("useGains")->click();
+        QVERIFY(rig.settle());
+        QCOMPARE(rig.requestsFrom(sent).first(), CurrentLoopWindowRig::write(0, 1));
+        QCOMPARE(rig.ramGains(), (CurrentLoopGains {1, 150}));
+        rig.history.clear();
+        rig.dialogs.answer = dir.filePath(QStringLiteral("runs.json"));
+        rig.historyButton("openHistory")->click();
 
         QFile broken(dir.filePath(QStringLiteral("broken.json")));
         QVERIFY(broken.open(QIODevice::WriteOnly));
@@ -365,13 +390,22 @@ private slots:
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
         QApplication::sendEvent(rig.box(0), &enter);
         QVERIFY(!rig.text(0).contains(QStringLiteral("77")));
-        rig.clock.advance(3000);
+        rig.clock.advance(1000); // the first of about three step tests measured
         QVERIFY(!rig.requestsFrom(sentBefore).contains(CurrentLoopWindowRig::write(0, 77)));
         rig.table()->selectRow(0); // a candidate already measured
         QVERIFY(!rig.historyButton("useGains")->isEnabled());
         QVERIFY(rig.window->isBusy());
         QVERIFY(rig.dataSource()->isActive()); // the candidates so far are drawn
         QVERIFY(rig.settle(120000));
+
+        // The identified model and the designed gains are shown, the prediction drawn dashed beside the captures.
+        const QString model = rig.inSearch<QLabel>("searchModel")->text();
+        QVERIFY2(model.startsWith(QStringLiteral("Model: time constant ")) && model.contains(QStringLiteral("fit residual"))
+                     && model.contains(QStringLiteral("Designed: Kp ")),
+                 qPrintable(model));
+        QVERIFY(rig.plot()->prediction() && rig.plot()->prediction()->dashed);
+        QCOMPARE(rig.plot()->prediction()->samples.size(), 200);
+        QVERIFY(rig.plot()->prediction()->label.startsWith(QStringLiteral("Predicted: Kp ")));
 
         auto *candidates = rig.inSearch<QTableWidget>("searchCandidates");
         const int tests = candidates->rowCount();

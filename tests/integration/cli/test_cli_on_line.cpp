@@ -11,6 +11,8 @@
 #include <QCoroTask>
 #include <QEventLoop>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -532,7 +534,7 @@ private slots:
         QCOMPARE(model.ram(4), quint16(1024));
     }
 
-    // tune prints a line per candidate and the chosen gains last; the
+    // tune prints a line per candidate with its verdict and the chosen gains last; the
     // starting gains go back unless --keep.
     void tuneChoosesGainsAndRestoresUnlessKept()
     {
@@ -540,19 +542,39 @@ private slots:
         MotorWinding {0.5, 0.001}.fit(model);
         const QRegularExpression candidate(QStringLiteral(
             "^Kp \\d+, Ki \\d+: rise ([0-9.]+ samples|not measured), overshoot ([0-9.]+ %|not measured), "
-            "settling (\\d+ samples|not settled), error -?[0-9.]+ A$"));
+            "settling (\\d+ samples|not settled), error -?[0-9.]+ A: (meets the target|rings|overshoot .+|ends .+)$"));
         const CliRun tune = cli({QStringLiteral("tune"), QStringLiteral("--max-tests"), QStringLiteral("6")});
         QCOMPARE(tune.exitCode, 0);
         QList<QByteArray> lines = tune.out.trimmed().split('\n');
         QVERIFY(lines.size() >= 2 && lines.size() <= 6 + 1);
         const QByteArray chosen = lines.takeLast();
-        for (const QByteArray &line : lines)
+        // Besides the candidates: the model fitted to the captures, the gains designed on it, changes of plan.
+        bool modelShown = false;
+        for (const QByteArray &line : lines) {
+            modelShown = modelShown || line.startsWith("model: time constant ");
+            if (line.startsWith("model: ") || line.startsWith("designed: Kp ") || line.startsWith("note: "))
+                continue;
             QVERIFY2(candidate.match(QString::fromUtf8(line)).hasMatch(), line.constData());
+        }
+        QVERIFY(modelShown);
         QVERIFY2(chosen.startsWith("chosen: Kp "), chosen.constData());
         QCOMPARE(model.ram(0), quint16(1000));
         QCOMPARE(model.ram(1), quint16(200));
         QCOMPARE(model.ram(2), quint16(0)); // test mode left at the end
         QVERIFY(tune.err.contains("the starting gains (Kp 1000, Ki 200) are back"));
+
+        // --json: one object a line, the result last.
+        const CliRun json = cli({QStringLiteral("tune"), QStringLiteral("--max-tests"), QStringLiteral("6"), QStringLiteral("--json")});
+        QCOMPARE(json.exitCode, 0);
+        const QList<QByteArray> objects = json.out.trimmed().split('\n');
+        for (const QByteArray &line : objects)
+            QVERIFY2(QJsonDocument::fromJson(line).isObject(), line.constData());
+        const QJsonObject result = QJsonDocument::fromJson(objects.last()).object().value(QStringLiteral("result")).toObject();
+        QCOMPARE(result.value(QStringLiteral("drive")).toString(), QStringLiteral("restored"));
+        QVERIFY(result.value(QStringLiteral("chosen")).toObject().contains(QStringLiteral("kp")));
+        const QJsonObject first = QJsonDocument::fromJson(objects.first()).object();
+        QCOMPARE(first.value(QStringLiteral("candidate")).toInt(), 1);
+        QVERIFY(first.contains(QStringLiteral("verdict")) && first.contains(QStringLiteral("reason")));
 
         const CliRun kept = cli({QStringLiteral("tune"), QStringLiteral("--max-tests"), QStringLiteral("6"), QStringLiteral("--keep")});
         QCOMPARE(kept.exitCode, 0);

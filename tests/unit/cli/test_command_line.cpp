@@ -81,7 +81,9 @@ private slots:
         QTest::newRow("tune") << QStringList{sim, "tune"} << Run << 0 << "tune" << "";
         QTest::newRow("tune overshoot 0") << QStringList{sim, "tune", "--overshoot", "0"} << Refuse << 6 << "tune" << "above 0 to 100 %";
         QTest::newRow("tune overshoot text") << QStringList{sim, "tune", "--overshoot", "low"} << Refuse << 2 << "tune" << "low";
-        QTest::newRow("tune current 0") << QStringList{sim, "tune", "--current", "0"} << Refuse << 6 << "tune" << "above 0 to 5 A";
+        QTest::newRow("tune current 0") << QStringList{sim, "tune", "--current", "0"} << Refuse << 6 << "tune" << "outside 0.1 to 5 A";
+        // One count of 1/1024 A is more than 1 % of 0.05 A: no meaningful end error.
+        QTest::newRow("tune current 0.05") << QStringList{sim, "tune", "--current", "0.05"} << Refuse << 6 << "tune" << "--current 0.05 is outside 0.1 to 5 A";
         QTest::newRow("tune no tests") << QStringList{sim, "tune", "--max-tests", "0"} << Refuse << 6 << "tune" << "1 to 100";
         QTest::newRow("tune tests not whole") << QStringList{sim, "tune", "--max-tests", "2.5"} << Refuse << 2 << "tune" << "whole number";
         QTest::newRow("keep is tune's") << QStringList{sim, "step", "--current", "1", "--keep"} << Refuse << 2 << "step" << "--keep is not an option of step";

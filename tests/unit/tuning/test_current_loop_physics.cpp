@@ -91,7 +91,8 @@ private slots:
         const qint16 last = qint16(drive.ram(204));
         QVERIFY2(std::abs(last - 1536) < 20, qPrintable(QString::number(last)));
         // The capture lies over the parameters among registers 5-204 until
-        // test mode ends; the same test again gives the same capture.
+        // test mode ends; the same test again gives the same capture but
+        // for its fresh noise (+-3 counts each time).
         const quint16 mid = drive.ram(50);
         QVERIFY(std::abs(qint16(drive.ram(74)) - 1536) < 20);
         drive.writeRegister(2, 0);
@@ -99,7 +100,7 @@ private slots:
         QCOMPARE(drive.ram(74), quint16(2048));
         QCOMPARE(drive.ram(31), quint16(1024));
         drive.writeRegister(2, 1);
-        QCOMPARE(drive.ram(50), mid);
+        QVERIFY(std::abs(int(drive.ram(50)) - int(mid)) <= 6);
         drive.writeRegister(2, 0);
 
         drive.writeRegister(74, 4096);       // 4 ohm
@@ -123,6 +124,49 @@ private slots:
             negative = negative || sample < 0;
         }
         QVERIFY(negative); // noise around zero comes out as two's complement
+    }
+
+    // Every capture of the drive has fresh noise, and a seed repeats a series.
+    void freshNoiseInEveryCapture()
+    {
+        const auto capture = [](DriveModel &drive) {
+            drive.writeRegister(4, 1024);
+            drive.writeRegister(2, 1);
+            QVector<quint16> samples;
+            for (int reg = 5; reg <= 204; ++reg)
+                samples << drive.ram(reg);
+            drive.writeRegister(2, 0);
+            return samples;
+        };
+        DriveModel drive;
+        const QVector<quint16> first = capture(drive);
+        const QVector<quint16> second = capture(drive);
+        QVERIFY(first != second);
+        // The default drive's first capture is the one it always gave.
+        const QVector<qint16> fixed = CurrentLoopModel().stepResponse(1000, 200, 1.0, 2.0);
+        for (int t = 0; t < 200; ++t)
+            QCOMPARE(qint16(first[t]), fixed[t]);
+        DriveModel again;
+        again.currentLoop().setNoiseSeed(CurrentLoopModel::firstNoiseSeed);
+        QCOMPARE(capture(again), first);
+        QCOMPARE(capture(again), second);
+    }
+
+    // A drive with four times the gain scaling answers Kp 250 / Ki 50 as the
+    // default one answers Kp 1000 / Ki 200; a longer computation delay makes
+    // the same gains ring.
+    void loopScaleAndDelay()
+    {
+        CurrentLoopModel scaled;
+        scaled.loopScale = 4.0;
+        QCOMPARE(scaled.stepResponse(250, 50, 1.0, 2.0), CurrentLoopModel().stepResponse(1000, 200, 1.0, 2.0));
+
+        CurrentLoopModel late;
+        late.loopDelaySamples = 3;
+        const StepMetrics prompt = stepOf(2000, 200);
+        const StepMetrics delayed = StepMetrics::of(amperes(late.stepResponse(2000, 200, 1.0, 2.0)), 1.0f);
+        QVERIFY2(*prompt.overshootPercent < 5, qPrintable(QString::number(*prompt.overshootPercent)));
+        QVERIFY2(*delayed.overshootPercent > 20, qPrintable(QString::number(*delayed.overshootPercent)));
     }
 
     // The simulator's motor: a winding with more inductance rises more slowly

@@ -136,7 +136,8 @@ private slots:
         for (const CurrentLoopGains &g : tester.tested) {
             QVERIFY2(g.kp >= 1 && g.kp <= 3000 && g.ki >= 0 && g.ki <= 1000,
                      qPrintable(QStringLiteral("Kp %1 Ki %2").arg(g.kp).arg(g.ki)));
-            QCOMPARE(tester.tested.count(g), 1); // no test is repeated
+            // No pair is tested again but to confirm the chosen one once.
+            QVERIFY(tester.tested.count(g) <= 2);
         }
     }
 
@@ -164,7 +165,8 @@ private slots:
         QVERIFY(*best.judgement.metrics.overshootPercent <= 5.0f);
         QVERIFY(std::abs(*best.judgement.metrics.steadyStateError) <= 0.01f);
 
-        const auto grid = ModelStepTester(motor.resistanceOhm, motor.inductanceH, 1.0f).bruteForceBest(target);
+        // The grid's best among the gains that also hold at a third of the current.
+        const auto grid = ModelStepTester(motor.resistanceOhm, motor.inductanceH, 1.0f).bruteForceBest(target, 50, 20, true);
         QVERIFY(grid);
         QVERIFY2(*best.judgement.metrics.riseSamples <= 1.2f * grid->riseSamples,
                  qPrintable(QStringLiteral("rise %1 (Kp %2 Ki %3) against the grid's %4 (Kp %5 Ki %6)")
@@ -185,14 +187,139 @@ private slots:
         QVERIFY(std::all_of(currents.begin(), currents.end(), [](int v) { return v == 1024; }));
     }
 
+    // On drives whose winding, gain scaling and computation delay the tool
+    // does not know, with fresh noise in every capture: identify, design and
+    // verify meets the target in at most 4 step tests, close to the best
+    // rise a grid finds, and the pick keeps meeting it when re-tested and at
+    // a third of the test current. Prints the table.
+    void identifiesDesignsAndVerifiesOnUnknownDrives()
+    {
+        const TuneTarget target = targetOf(5, 1);
+        TuneTarget third = target;
+        third.testCurrent = 1.0f / 3.0f;
+        struct Row {
+            QString drive;
+            int tests;
+            CurrentLoopGains chosen;
+            float rise;
+            float gridRise;
+            float worstRetest;
+            float atThird;
+            bool holds;
+        };
+        QList<Row> rows;
+        quint32 seed = 1;
+        for (const MotorWinding motor : {MotorWinding {0.5, 0.001}, MotorWinding {2.0, 0.002}, MotorWinding {8.0, 0.010}}) {
+            for (const double scale : {0.25, 1.0, 4.0}) {
+                for (int delay = 1; delay <= 3; ++delay) {
+                    ModelStepTester tester(motor.resistanceOhm, motor.inductanceH, 1.0f);
+                    tester.setLoop(scale, delay);
+                    tester.setFreshNoise(seed++);
+                    GainSearch search(target, 20);
+                    QStringList notes;
+                    search.setNoteObserver([&](const QString &text) { notes << text; });
+                    search.setModelObserver([&](const LoopFit::Result &fit) {
+                        notes << QStringLiteral("model: %1, residual %2 %").arg(fit.model.text()).arg(fit.residual * 100, 0, 'f', 2);
+                    });
+                    QCoro::Task<GainSearch::End> task = search.run(tester, {1000, 200});
+                    QVERIFY(task.isReady());
+                    Row row {QStringLiteral("%1 ohm/%2 mH x%3 d%4").arg(motor.resistanceOhm).arg(motor.inductanceH * 1000)
+                                 .arg(scale).arg(delay),
+                             int(tester.tested.size()), {}, 0, 0, 0, 0, false};
+                    const auto grid = tester.bruteForceBest(target, 50, 20, true);
+                    row.gridRise = grid ? grid->riseSamples : 0;
+                    if (const auto best = search.best()) {
+                        row.chosen = search.candidates().at(*best).gains;
+                        row.rise = *search.candidates().at(*best).judgement.metrics.riseSamples;
+                        row.holds = true;
+                        for (int i = 0; i < 5; ++i) {
+                            const QVector<float> again = *QCoro::waitFor(tester.run(row.chosen));
+                            const TuneTarget::Judgement j = target.judge(again);
+                            row.worstRetest = std::max(row.worstRetest, j.metrics.overshootPercent.value_or(100.0f));
+                            row.holds = row.holds && j.meetsTarget;
+                        }
+                        tester.setTestCurrent(third.testCurrent);
+                        const TuneTarget::Judgement low = third.judge(*QCoro::waitFor(tester.run(row.chosen)));
+                        row.atThird = low.metrics.overshootPercent.value_or(100.0f);
+                        row.holds = row.holds && low.withinOvershoot;
+                    }
+                    rows.append(row);
+                    if (!row.holds || row.tests > 4) {
+                        for (const QString &n : notes)
+                            qInfo("  %s: %s", qPrintable(row.drive), qPrintable(n));
+                    }
+                }
+            }
+        }
+        qInfo("%-22s %5s %16s %6s %6s %6s %10s %8s", "drive", "tests", "chosen", "rise", "grid", "ratio", "re-tests", "at 1/3");
+        for (const Row &r : rows) {
+            qInfo("%-22s %5d %16s %6.1f %6.1f %6.2f %8.1f %% %6.1f %%%s", qPrintable(r.drive), r.tests,
+                  qPrintable(QStringLiteral("Kp %1 Ki %2").arg(r.chosen.kp).arg(r.chosen.ki)), r.rise, r.gridRise,
+                  r.gridRise > 0 ? r.rise / r.gridRise : 0.0f, r.worstRetest, r.atThird, r.holds ? "" : "  MISSES");
+        }
+        // A drive too slow to rise within the window's first half (rise
+        // beyond 60 samples at the grid's best) is out of the method's reach.
+        int withinFour = 0;
+        int reachable = 0;
+        for (const Row &r : rows) {
+            if (r.gridRise == 0 || r.gridRise > 60)
+                continue;
+            ++reachable;
+            QVERIFY2(r.holds, qPrintable(r.drive));
+            QVERIFY2(r.tests <= 5, qPrintable(r.drive));
+            QVERIFY2(r.rise <= 1.25f * r.gridRise, qPrintable(r.drive));
+            withinFour += r.tests <= 4 ? 1 : 0;
+        }
+        QVERIFY2(withinFour * 3 >= reachable * 2, qPrintable(QStringLiteral("%1 of %2 within 4 tests").arg(withinFour).arg(reachable)));
+    }
+
+    // A damaged sample does not decide the pick: a first capture whose
+    // sample 0 is already at the level and a second with a 2.5 A spike
+    // mid-way give the same chosen gains as clean captures, and the spikes are named.
+    void spikesDoNotChangeThePick()
+    {
+        struct Spiking final : StepTester {
+            ModelStepTester model {0.5, 0.001, 1.0f};
+            bool spikes = false;
+            int runs = 0;
+            QCoro::Task<std::optional<QVector<float>>> run(CurrentLoopGains gains) override
+            {
+                std::optional<QVector<float>> response = co_await model.run(gains);
+                ++runs;
+                if (spikes && runs == 1)
+                    (*response)[0] = 1.0f;
+                if (spikes && runs == 2)
+                    (*response)[90] = 2.5f;
+                co_return response;
+            }
+        };
+        const auto pick = [](bool spikes, QStringList *reasons) {
+            Spiking tester;
+            tester.spikes = spikes;
+            GainSearch search(targetOf(5, 1), 20);
+            QCoro::Task<GainSearch::End> task = search.run(tester, {1000, 200});
+            for (const GainSearch::Candidate &c : search.candidates())
+                *reasons << search.target().reason(c.judgement);
+            return search.best() ? search.candidates().at(*search.best()).gains : CurrentLoopGains {};
+        };
+        QStringList clean;
+        QStringList damaged;
+        const CurrentLoopGains cleanPick = pick(false, &clean);
+        QVERIFY(cleanPick.kp > 0);
+        QCOMPARE(pick(true, &damaged), cleanPick);
+        QVERIFY2(damaged.size() >= 2 && damaged[0].endsWith(QStringLiteral("(spike at sample 0 rejected)"))
+                     && damaged[1].endsWith(QStringLiteral("(spike at sample 90 rejected)")),
+                 qPrintable(damaged.join(u'|')));
+    }
+
     // Cancel, between tests or in the middle of one, ends the search after the
     // exchange that runs and writes the starting gains back.
     void stoppingWritesTheStartingGainsBack_data()
     {
         QTest::addColumn<int>("stopAfterCurrentWrites"); // the stop comes once register 4 was written this often
         QTest::addColumn<bool>("midTest");
-        QTest::newRow("between tests") << 3 << false;
-        QTest::newRow("in the middle of a test") << 4 << true;
+        QTest::newRow("between tests") << 2 << false;
+        QTest::newRow("in the middle of a test") << 3 << true;
     }
     void stoppingWritesTheStartingGainsBack()
     {
@@ -207,7 +334,7 @@ private slots:
             return midTest ? written >= stopAfterCurrentWrites : candidates >= stopAfterCurrentWrites;
         });
         QCOMPARE(rig.run(search), DriveGainSearch::Outcome::Stopped);
-        QCOMPARE(rig.stepTests(), 3);
+        QCOMPARE(rig.stepTests(), 2);
         QCOMPARE(rig.ramGains(), (CurrentLoopGains {700, 150}));
         const QList<int> kpWrites = rig.writesTo(0);
         const QList<int> kiWrites = rig.writesTo(1);

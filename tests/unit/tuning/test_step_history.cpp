@@ -83,6 +83,22 @@ private slots:
         QCOMPARE(written.value(QStringLiteral("samples")).toArray().size(), 200);
     }
 
+    // A run opened from a file says so wherever it is shown, and its source
+    // text stays on one line (the support bundle lists runs line by line).
+    void openedRunsAreMarkedAndTheirSourceStaysOnOneLine()
+    {
+        QList<StepRun> runs {runWith(0, 5)};
+        runs[0].source = QStringLiteral("Start\ncapture 9, taken 2020-01-01\r\u2028x");
+        QCOMPARE(runs[0].shownSource(), QStringLiteral("Start capture 9, taken 2020-01-01  x"));
+        QString error;
+        const auto opened = StepHistoryFile::read(StepHistoryFile::write(runs), &error);
+        QVERIFY2(opened, qPrintable(error));
+        QVERIFY(opened->at(0).fromFile);
+        QCOMPARE(opened->at(0).shownSource(), QStringLiteral("Start capture 9, taken 2020-01-01  x (from file)"));
+        QCOMPARE(opened->at(0).source, runs[0].source); // saved again as it came
+        QVERIFY(!runs[0].fromFile);
+    }
+
     void refusesWhatIsNotAHistory_data()
     {
         QTest::addColumn<QByteArray>("bytes");

@@ -1,0 +1,165 @@
+// The gain search's first part: identify the loop, design the gains on the
+// model, verify them on the drive.
+#include "tuning/GainSearch.h"
+
+#include "tuning/LoopDesign.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+// An identification step that has not risen by this many samples crawls.
+constexpr float crawlingRise = 60.0f;
+// Beyond this overshoot the step is too violent to identify the loop by.
+constexpr float violentOvershoot = 60.0f;
+// Raising or lowering both gains for the next identification step.
+constexpr int identifyFactor = 4;
+constexpr int identifySteps = 3;
+// A step the voltage limit shapes for this many samples hides the loop's gain.
+constexpr int saturatedSamples = 3;
+// Designs tried on the drive before the search takes over.
+constexpr int designRounds = 3;
+// Percent added to the design's margin after each miss.
+constexpr float marginPerMiss = 1.0f;
+
+QString gainsText(CurrentLoopGains gains)
+{
+    return QStringLiteral("Kp %1, Ki %2").arg(gains.kp).arg(gains.ki);
+}
+} // namespace
+
+void GainSearch::note(const QString &text)
+{
+    if (m_noteObserver)
+        m_noteObserver(text);
+}
+
+QList<LoopFit::Capture> GainSearch::captures() const
+{
+    const double step = std::lround(m_target.testCurrent * 1024.0) / 1024.0;
+    QList<LoopFit::Capture> captures;
+    const bool othersToFit = m_notForFit.size() < m_candidates.size();
+    for (int i = 0; i < m_candidates.size(); ++i) {
+        const Candidate &c = m_candidates[i];
+        // A capture the checks reject says nothing about the loop; a step
+        // that rang hard or saturated says little where better ones exist.
+        if (c.judgement.unusable || (othersToFit && m_notForFit.contains(i)))
+            continue;
+        captures.append({c.gains, step, StepMetrics::withoutSpikes(c.response, m_target.testCurrent)});
+    }
+    return captures;
+}
+
+bool GainSearch::refit()
+{
+    const QList<LoopFit::Capture> all = captures();
+    if (all.isEmpty())
+        return false;
+    float noise = 0;
+    for (const Candidate &c : m_candidates)
+        noise = std::max(noise, c.judgement.metrics.noiseFloor);
+    m_model = LoopFit::fit(all, noise);
+    m_fittedCandidates = m_candidates.size();
+    if (m_modelObserver)
+        m_modelObserver(*m_model);
+    return m_model->describesDrive;
+}
+
+// The identification step: a step that neither crawls nor rings hard, so
+// that the capture shows the loop's dynamics.
+QCoro::Task<bool> GainSearch::identify(CurrentLoopGains gains)
+{
+    for (int attempt = 0; attempt < identifySteps; ++attempt) {
+        const std::optional<TuneTarget::Judgement> j = co_await retest(gains);
+        if (!j)
+            co_return false;
+        const StepMetrics &m = j->metrics;
+        const bool crawls = j->weak || (m.riseSamples && *m.riseSamples > crawlingRise)
+            || m.finalLevel < 0.5f * m_target.testCurrent;
+        // A rise at the bridge's voltage limit hides the loop's own gain.
+        const bool violent = !crawls
+            && (m.inverted || m.slopeLimited || (m.overshootPercent && *m.overshootPercent > violentOvershoot));
+        // The model tells a rise the voltage limit shaped, which the
+        // capture's slope alone may not.
+        bool saturates = false;
+        if (!crawls && !violent && attempt + 1 < identifySteps) {
+            refit();
+            const double step = std::lround(m_target.testCurrent * 1024.0) / 1024.0;
+            saturates = m_model && m_model->describesDrive && m_model->model.clampedSamples(gains, step) >= saturatedSamples;
+        }
+        CurrentLoopGains next = gains;
+        if (crawls)
+            next = withinRanges({gains.kp * identifyFactor, std::max(gains.ki, 1) * identifyFactor});
+        else if (violent || saturates)
+            next = withinRanges({gains.kp / identifyFactor, gains.ki / identifyFactor});
+        if (next == gains || (!crawls && !violent && !saturates))
+            co_return true;
+        if (violent || saturates)
+            m_notForFit.append(int(m_candidates.size()) - 1);
+        note(QStringLiteral("the identification step with %1 %2; the next one uses %3")
+                 .arg(gainsText(gains),
+                      crawls                           ? QStringLiteral("crawls")
+                          : m.slopeLimited || saturates ? QStringLiteral("saturates the bridge")
+                                                        : QStringLiteral("rings hard"),
+                      gainsText(next)));
+        gains = next;
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> GainSearch::identifyDesignVerify(CurrentLoopGains starting)
+{
+    if (!co_await identify(starting))
+        co_return false;
+    const bool fittedAlready = m_model && m_fittedCandidates == m_candidates.size();
+    if (!(fittedAlready ? m_model->describesDrive : refit())) {
+        note(QStringLiteral("the model does not describe the drive (residual %1 %); searching without it")
+                 .arg(m_model ? m_model->residual * 100.0 : 100.0, 0, 'f', 1));
+        co_return false;
+    }
+    for (int round = 0; round < designRounds; ++round) {
+        const std::optional<LoopDesign::Design> design = LoopDesign::design(m_model->model, m_target, round * marginPerMiss);
+        if (!design) {
+            note(QStringLiteral("no gains within Kp 1-3000 and Ki 0-1000 meet the target on the model; searching without it"));
+            co_return false;
+        }
+        if (m_designObserver) {
+            const double step = std::lround(m_target.testCurrent * 1024.0) / 1024.0;
+            m_designObserver(design->gains, m_model->model.response(design->gains, step));
+        }
+        // Verify, then confirm with fresh noise before calling them chosen.
+        bool held = true;
+        for (int check = 0; check < 2 && held; ++check) {
+            const std::optional<TuneTarget::Judgement> j = co_await retest(design->gains);
+            if (!j)
+                co_return false;
+            held = j->meetsTarget;
+        }
+        if (held) {
+            m_confirmed = int(m_candidates.size()) - 1;
+            co_return true;
+        }
+        note(QStringLiteral("%1 missed the target on the drive; the model is fitted again to all captures")
+                 .arg(gainsText(design->gains)));
+        if (!refit()) {
+            note(QStringLiteral("the model does not describe the drive (residual %1 %); searching without it")
+                     .arg(m_model->residual * 100.0, 0, 'f', 1));
+            co_return false;
+        }
+    }
+    note(QStringLiteral("the designs kept missing the target; searching without the model"));
+    co_return false;
+}
+
+// The search's best is measured once more before it is chosen; when the
+// re-test misses, best() passes it over.
+QCoro::Task<> GainSearch::confirmBest()
+{
+    const std::optional<int> chosen = best();
+    if (!chosen)
+        co_return;
+    const CurrentLoopGains gains = m_candidates.at(*chosen).gains;
+    if (std::count_if(m_candidates.begin(), m_candidates.end(), [&](const Candidate &c) { return c.gains == gains; }) >= 2)
+        co_return;
+    co_await retest(gains);
+}

@@ -1,0 +1,78 @@
+#include "tuning/LoopDesign.h"
+
+#include "tuning/GainSearch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+constexpr int kpSteps = 56;
+constexpr int kiSteps = 36;
+
+std::vector<int> spread(int lowest, int highest, int count, bool withZero)
+{
+    std::vector<int> values;
+    if (withZero)
+        values.push_back(0);
+    for (int i = 0; i < count; ++i) {
+        const int v = int(std::lround(lowest * std::pow(double(highest) / lowest, double(i) / (count - 1))));
+        if (values.empty() || v != values.back())
+            values.push_back(v);
+    }
+    return values;
+}
+} // namespace
+
+float LoopDesign::margin(float overshootPercent)
+{
+    return std::max(1.0f, overshootPercent / 3.0f);
+}
+
+std::optional<LoopDesign::Design> LoopDesign::design(const LoopModel &model, const TuneTarget &target, float extraMargin)
+{
+    TuneTarget strict = target;
+    strict.overshootPercent = std::max(0.2f, target.overshootPercent - margin(target.overshootPercent) - extraMargin);
+    // The end well within the 1 % first; a loop too slow for that may still meet it.
+    for (const float endError : {0.5f * TuneTarget::errorFraction, TuneTarget::errorFraction}) {
+        if (auto found = designWith(model, target, strict, endError))
+            return found;
+    }
+    return std::nullopt;
+}
+
+std::optional<LoopDesign::Design> LoopDesign::designWith(const LoopModel &model, const TuneTarget &target,
+                                                         const TuneTarget &strict, float endError)
+{
+    TuneTarget smaller = strict;
+    smaller.testCurrent = target.testCurrent / 3.0f;
+    const double step = std::lround(target.testCurrent * 1024.0) / 1024.0;
+
+    std::optional<Design> best;
+    const auto consider = [&](CurrentLoopGains gains) {
+        gains = GainSearch::withinRanges(gains);
+        const TuneTarget::Judgement j = strict.judge(model.response(gains, step));
+        if (!j.meetsTarget || std::abs(*j.metrics.steadyStateError) > endError * target.testCurrent)
+            return;
+        const float rise = *j.metrics.riseSamples;
+        if (best && rise > *best->predicted.metrics.riseSamples - 1e-3f)
+            return;
+        const TuneTarget::Judgement low = smaller.judge(model.response(gains, step / 3.0));
+        if (!low.meetsTarget)
+            return;
+        best = Design {gains, j};
+    };
+    for (int kp : spread(GainSearch::kpMin, GainSearch::kpMax, kpSteps, false)) {
+        for (int ki : spread(1, GainSearch::kiMax, kiSteps, true))
+            consider({kp, ki});
+    }
+    if (!best)
+        return best;
+    // A finer look around the best of the coarse grid.
+    const CurrentLoopGains coarse = best->gains;
+    for (int i = -4; i <= 4; ++i) {
+        for (int j = -4; j <= 4; ++j)
+            consider({int(std::lround(coarse.kp * std::pow(1.03, i))), int(std::lround(std::max(coarse.ki, 1) * std::pow(1.05, j)))});
+    }
+    return best;
+}
