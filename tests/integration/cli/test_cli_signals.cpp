@@ -35,14 +35,7 @@ int writesOf(const QList<ReplyRecord> &records, int reg, int value)
 class CliSignalsTest : public QObject {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        m_drive = std::make_unique<SimulatedDrive>();
-        QVERIFY2(m_drive->start(), qPrintable(m_drive->errorText()));
-        m_drive->setRecording(true);
-        m_drive->model().setRam(0, 700);
-        m_drive->model().setRam(1, 150);
-    }
+    void init() { QVERIFY2(startDrive(), qPrintable(m_drive->errorText())); }
     void cleanup() { m_drive.reset(); }
 
     // tune --max-tests 2: the probe (1), the two gain reads (2, 3), two step
@@ -128,9 +121,36 @@ private slots:
     }
 
 private:
+    bool startDrive()
+    {
+        m_drive = std::make_unique<SimulatedDrive>();
+        if (!m_drive->start())
+            return false;
+        m_drive->setRecording(true);
+        m_drive->model().setRam(0, 700);
+        m_drive->model().setRam(1, 150);
+        return true;
+    }
+
+    // A row proves something only when the signal went out before the drive
+    // framed the next request; on a busy machine the watch may look too late,
+    // so such a run is repeated on a fresh drive (the records say which it was).
+    SignalledRun runSignalled(const QStringList &arguments, int atRequest, const QList<int> &toSend)
+    {
+        SignalledRun run;
+        for (int attempt = 0; attempt < 6; ++attempt) {
+            if (attempt > 0 && !startDrive())
+                break;
+            run = runSignalledOnce(arguments, atRequest, toSend);
+            if (run.signalInTime)
+                break;
+        }
+        return run;
+    }
+
     // Runs tunevo-cli on the drive and sends `toSend` (one per framed
     // request) once the drive has framed `atRequest` requests.
-    SignalledRun runSignalled(const QStringList &arguments, int atRequest, const QList<int> &toSend)
+    SignalledRun runSignalledOnce(const QStringList &arguments, int atRequest, const QList<int> &toSend)
     {
         SignalledRun result;
         QProcess process;
