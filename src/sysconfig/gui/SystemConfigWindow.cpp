@@ -130,6 +130,7 @@ void SystemConfigWindow::declareActions()
     m_gate->declare(PulserStart, start);
     // Stop always wins: Start ends after its running write, Stop's write comes last.
     Gate::ActionRule stop = change(QStringLiteral("pulser Stop"), Gate::CloseWhile::Refuse);
+    stop.mustRun = true;
     stop.whileRunning[PulserStart] = Gate::Meanwhile::Cancel;
     stop.whileRunning[PulserStop] = Gate::Meanwhile::Refuse;
     m_gate->declare(PulserStop, stop);

@@ -191,9 +191,9 @@ private slots:
         QCOMPARE(rig.model().ram(149), quint16(0));
     }
 
-    // A Start that gave up leaves the window failed: one close (after the
-    // pulser check, since Stop shows) closes it, also when a close was
-    // refused during Start's retries.
+    // A Start that gave up leaves the window failed: one close closes it,
+    // also when a close was refused during Start's retries. The pulser never
+    // started (register 9 was not written), so that close does not warn.
     void oneCloseAfterAStartThatGaveUp()
     {
         SystemConfigRig rig;
@@ -207,11 +207,12 @@ private slots:
         QVERIFY(rig.settle());
         QCOMPARE(rig.shownMessages(), (QStringList {pulserCheck, comError}));
 
-        QVERIFY(!rig.frame->close());
+        QVERIFY(!rig.button("Command4(0)")->isHidden());
+        rig.frame->close();
         rig.clock.advance(10);
         deleteClosedWindows();
         QVERIFY(!rig.frame);
-        QCOMPARE(rig.shownMessages(), (QStringList {pulserCheck, comError, pulserCheck}));
+        QCOMPARE(rig.shownMessages(), (QStringList {pulserCheck, comError}));
     }
 };
 
