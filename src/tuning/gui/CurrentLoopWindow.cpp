@@ -110,6 +110,16 @@ void CurrentLoopWindow::declareActions()
     // Gains written back (from the step history, or the search's Restore) go
     // only when nothing else runs.
     m_gate->declare(WriteGains, rule("Write gains", Gate::CloseWhile::Defer, {}));
+    // Restore of the starting gains is a Stop: it waits for the running
+    // command, survives its failure, and a close waits for it.
+    Gate::ActionRule restore = rule("Restore", Gate::CloseWhile::Defer,
+                                    {{Start, Gate::Meanwhile::Queue},
+                                     {Auto, Gate::Meanwhile::Queue},
+                                     {EnterKp, Gate::Meanwhile::Queue},
+                                     {EnterKi, Gate::Meanwhile::Queue},
+                                     {WriteGains, Gate::Meanwhile::Queue}});
+    restore.mustRun = true;
+    m_gate->declare(RestoreGains, restore);
     m_gate->bind(m_start, Start);
     m_gate->bind(m_auto, Auto);
     connect(m_gate, &ActivityGate::ended, this, [this] { emit operationFinished(); });
@@ -374,13 +384,28 @@ std::optional<ActivityGate::Guard> CurrentLoopWindow::beginJob(Action action)
     std::optional<ActivityGate::Guard> guard = m_gate->tryBegin(action);
     if (!guard)
         return std::nullopt;
+    showJobRunning(action);
+    return guard;
+}
+
+ActivityGate::Answer CurrentLoopWindow::requestJob(Action action, std::function<void(ActivityGate::Guard)> run)
+{
+    QPointer<CurrentLoopWindow> self(this);
+    return m_gate->request(action, [self, action, run = std::move(run)](ActivityGate::Guard guard) {
+        if (self)
+            self->showJobRunning(action);
+        run(std::move(guard));
+    });
+}
+
+void CurrentLoopWindow::showJobRunning(Action action)
+{
     m_status.setText(LinkTexts::busyStatus);
     m_link.state().linkIdle = false;
     if (action == Search) {
         for (QLineEdit *box : m_boxes)
             box->setReadOnly(true);
     }
-    return guard;
 }
 
 void CurrentLoopWindow::endJob(ActivityGate::Guard &guard, bool failed)
