@@ -142,14 +142,24 @@ QCoro::Task<bool> CurrentLoopDrive::load()
 
 QCoro::Task<bool> CurrentLoopDrive::enter(int box)
 {
+    co_return co_await enter(box, boxText(box));
+}
+
+void CurrentLoopDrive::takeBoxTexts()
+{
+    m_given = std::array<QString, 3> {boxText(kpBox), boxText(kiBox), boxText(testCurrentBox)};
+}
+
+QCoro::Task<bool> CurrentLoopDrive::enter(int box, QString typed)
+{
     if (box == testCurrentBox) {
-        m_values.testCurrent = testCurrentFromText(boxText(box));
+        m_values.testCurrent = testCurrentFromText(typed);
         show(box, m_values.testCurrent);
         co_return true;
     }
     const bool kp = box == kpBox;
     float &gain = kp ? m_values.currentKp : m_values.currentKi;
-    gain = kp ? kpFromText(boxText(box)) : kiFromTextOnEnter(boxText(box));
+    gain = kp ? kpFromText(typed) : kiFromTextOnEnter(typed);
     show(box, gain);
     co_return co_await exchange(windowSpec(6, kp ? kpRegister : kiRegister, gain, true));
 }

@@ -70,6 +70,10 @@ public:
     // Enter in a box: a gain is written to the drive, the test current is
     // only taken.
     QCoro::Task<bool> enter(int box);
+    // The same with the text the user typed, taken when Enter was pressed.
+    QCoro::Task<bool> enter(int box, QString typed);
+    // Start takes the boxes' texts now, not as its writes come to them.
+    void takeBoxTexts();
     // Writes Kp, Ki and the test current, runs the step and reads the capture.
     // A port closed meanwhile ends it there with one message (a failure).
     QCoro::Task<StartResult> start();

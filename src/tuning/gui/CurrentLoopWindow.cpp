@@ -96,6 +96,11 @@ void CurrentLoopWindow::declareActions()
                                                               {WriteGains, Gate::Meanwhile::Queue}};
     m_gate->declare(EnterKp, rule("Enter Kp", Gate::CloseWhile::Defer, afterOthers));
     m_gate->declare(EnterKi, rule("Enter Ki", Gate::CloseWhile::Defer, afterOthers));
+    // The test current entered during a command is taken after it: a Start
+    // that runs keeps the one it wrote to the drive.
+    Gate::ActionRule testCurrent = rule("Enter I-test", Gate::CloseWhile::Defer, {});
+    testCurrent.otherwise = Gate::Meanwhile::Queue;
+    m_gate->declare(EnterTestCurrent, testCurrent);
     // A close ends a step test after its running exchange; a gain being
     // written goes first.
     m_gate->declare(Start, rule("Start", Gate::CloseWhile::Cancel,
@@ -296,26 +301,34 @@ bool CurrentLoopWindow::keyPressed(int box, int key)
         return true;
     }
     if (key == keyEnter) {
-        m_values.testCurrent = CurrentLoopDrive::testCurrentFromText(m_boxes[box]->text());
-        m_boxes[box]->setText(Numbers::shortestText(m_values.testCurrent));
+        const QString typed = m_boxes[box]->text();
+        m_gate->request(EnterTestCurrent, [this, typed](ActivityGate::Guard) { takeTestCurrent(typed); });
     }
     keyEnds();
     return true;
 }
 
-void CurrentLoopWindow::requestEnter(int box)
+void CurrentLoopWindow::takeTestCurrent(const QString &typed)
 {
-    m_gate->request(box == CurrentLoopDrive::kpBox ? EnterKp : EnterKi,
-                    [this, box](ActivityGate::Guard guard) { enterGain(box, std::move(guard)); });
+    m_values.testCurrent = CurrentLoopDrive::testCurrentFromText(typed);
+    m_boxes[CurrentLoopDrive::testCurrentBox]->setText(Numbers::shortestText(m_values.testCurrent));
 }
 
-QCoro::Task<> CurrentLoopWindow::enterGain(int box, [[maybe_unused]] ActivityGate::Guard guard)
+void CurrentLoopWindow::requestEnter(int box)
+{
+    // A queued entry writes what was typed, not what the box shows when its turn comes.
+    const QString typed = m_boxes[box]->text();
+    m_gate->request(box == CurrentLoopDrive::kpBox ? EnterKp : EnterKi,
+                    [this, box, typed](ActivityGate::Guard guard) { enterGain(box, typed, std::move(guard)); });
+}
+
+QCoro::Task<> CurrentLoopWindow::enterGain(int box, QString typed, [[maybe_unused]] ActivityGate::Guard guard)
 {
     QPointer<CurrentLoopWindow> self(this);
     CurrentLoopDrive drive = makeDrive();
     m_status.setText(LinkTexts::busyStatus);
     m_link.state().linkIdle = false;
-    const bool written = co_await drive.enter(box);
+    const bool written = co_await drive.enter(box, typed);
     if (!self)
         co_return;
     if (!written) {
@@ -342,6 +355,7 @@ QCoro::Task<> CurrentLoopWindow::runStart(ActivityGate::Guard guard)
 {
     QPointer<CurrentLoopWindow> self(this);
     CurrentLoopDrive drive = makeDrive();
+    drive.takeBoxTexts();
     // A close asked for meanwhile ends the step test after the exchange that runs.
     drive.setStopCheck([&guard] { return guard.cancelled(); });
     const CurrentLoopDrive::StartResult result = co_await drive.start();

@@ -52,7 +52,7 @@ public:
     // Search and WriteGains are the tuning workbench's: the gain search, and
     // gains written back from the step history; RestoreGains is the search's
     // Restore of the starting gains, which is never dropped.
-    enum Action { Load, EnterKp, EnterKi, Start, Auto, Search, WriteGains, RestoreGains };
+    enum Action { Load, EnterKp, EnterKi, Start, Auto, Search, WriteGains, RestoreGains, EnterTestCurrent };
 
     // The window's commands, as its buttons run them; each completes when the
     // command has ended.
@@ -95,7 +95,8 @@ private:
     bool keyPressed(int box, int key);
     QCoro::Task<> load();
     void requestEnter(int box);
-    QCoro::Task<> enterGain(int box, ActivityGate::Guard guard);
+    QCoro::Task<> enterGain(int box, QString typed, ActivityGate::Guard guard);
+    void takeTestCurrent(const QString &typed);
     QCoro::Task<> runStart(ActivityGate::Guard guard);
     QCoro::Task<> leaveTestMode();
 
