@@ -30,12 +30,13 @@ TransactionSpec quietSpec(quint8 function, float reg, float quantity, RetryBudge
 
 ParameterTransfer::ParameterTransfer(DriveLink &link)
     : m_link(link)
-    , m_session(link.session())
 {
 }
 
 TransactionSpec ParameterTransfer::inSession(TransactionSpec request) const
 {
+    if (!m_session)
+        m_session = m_link.session();
     request.session = m_session;
     request.reportPortClose = m_reportPortClose;
     return request;

@@ -34,8 +34,8 @@ public:
         int retryCount = 0;
     };
 
-    // The transfer belongs to the port session open when it is made: once
-    // the port closes, none of its requests goes out any more and a running
+    // The transfer belongs to the port session of its first request: once
+    // that session ends, none of its requests goes out any more and a running
     // sequence ends at once.
     explicit ParameterTransfer(DriveLink &link);
 
@@ -86,7 +86,7 @@ private:
     TransactionSpec inSession(TransactionSpec request) const;
 
     DriveLink &m_link;
-    quint64 m_session;
+    mutable std::optional<quint64> m_session; // taken at the first request
     bool m_reportPortClose = true;
     std::function<void(int)> m_progress;
 };

@@ -39,7 +39,6 @@ CurrentLoopDrive::CurrentLoopDrive(DriveLink &link, StatusText &status, Messages
     , m_status(status)
     , m_messages(messages)
     , m_values(values)
-    , m_session(link.session())
 {
 }
 
@@ -105,6 +104,8 @@ TransactionSpec CurrentLoopDrive::windowSpec(quint8 function, float reg, float q
     request.giveUpText = cableOnGiveUp ? LinkTexts::cableText : LinkTexts::comErrorText;
     request.giveUpTitle = cableOnGiveUp ? LinkTexts::cableTitle : LinkTexts::comErrorTitle;
     request.idleOnGiveUp = true;
+    if (!m_session)
+        m_session = m_link.session();
     request.session = m_session;
     return request;
 }

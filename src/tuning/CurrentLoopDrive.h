@@ -46,7 +46,7 @@ public:
         Capture capture;             // set when the outcome is Done
     };
 
-    // The drive side belongs to the port session open when it is made: none
+    // The drive side belongs to the port session of its first request: none
     // of its requests goes out after that session has ended.
     CurrentLoopDrive(DriveLink &link, StatusText &status, Messages &messages, TuningValues &values);
 
@@ -103,6 +103,6 @@ private:
     std::array<QString, 3> m_ownBoxes;
     // The texts a Start on given values takes instead of the boxes'.
     std::optional<std::array<QString, 3>> m_given;
-    quint64 m_session;
+    mutable std::optional<quint64> m_session; // taken at the first request
     bool m_portClosed = false; // the last exchange ended because the port closed
 };

@@ -196,6 +196,7 @@ QCoro::Task<> PulserFrame::start(ActivityGate::Guard guard)
         showDriveState();
         co_return;
     }
+    const quint64 session = exchanges.link().session();
     const TransactionResult run = co_await exchanges.run(ConfigExchanges::writeThenWait(9, 1));
     if (!self)
         co_return;
@@ -204,7 +205,7 @@ QCoro::Task<> PulserFrame::start(ActivityGate::Guard guard)
         // waiting behind writes 0 anyway.
         m_drive = DriveState::Unknown;
         if (!guard.cancelled())
-            co_await readBack();
+            co_await readBack(session);
         co_return;
     }
     m_drive = DriveState::Running;
@@ -216,6 +217,7 @@ QCoro::Task<> PulserFrame::start(ActivityGate::Guard guard)
 QCoro::Task<> PulserFrame::stop([[maybe_unused]] ActivityGate::Guard guard)
 {
     QPointer<PulserFrame> self(this);
+    const quint64 session = m_exchanges.link().session();
     m_status.setText(LinkTexts::busyStatus);
     m_speed->setEnabled(true);
     m_places->show(m_start);
@@ -225,20 +227,22 @@ QCoro::Task<> PulserFrame::stop([[maybe_unused]] ActivityGate::Guard guard)
         co_return;
     if (!result.ok) {
         m_drive = DriveState::Unknown;
-        co_await readBack();
+        co_await readBack(session);
         co_return;
     }
     m_drive = DriveState::Stopped;
     m_status.setText(LinkTexts::doneStatusWindow);
 }
 
-QCoro::Task<> PulserFrame::readBack()
+QCoro::Task<> PulserFrame::readBack(quint64 session)
 {
     QPointer<PulserFrame> self(this);
-    // A short, quiet read: the give-up of the write has been reported already.
+    // A short, quiet read, on the port the write went to only: the give-up of
+    // the write has been reported already.
     TransactionSpec read = ConfigExchanges::exchangeWithRetry(3, 9, 1);
     read.attempts = readBackAttempts;
     read.giveUpText.clear();
+    read.session = session;
     const TransactionResult result = co_await m_exchanges.link().transact(std::move(read));
     if (!self)
         co_return;

@@ -54,7 +54,7 @@ private:
                       QRect boxRect);
     QCoro::Task<> checkDistance();
     // What the drive holds in its run register after a write that gave up.
-    QCoro::Task<> readBack();
+    QCoro::Task<> readBack(quint64 session);
     void showDriveState();
 
     // The run register as far as the drive confirmed it.

@@ -135,6 +135,38 @@ private slots:
         QVERIFY(!rig.frame);
         QCOMPARE(rig.shownMessages(), mayRunShown ? QStringList {pulserCheck} : QStringList {});
     }
+
+    // The port closed and opened again while Stop's write is on the line:
+    // nothing of Stop (no retry, no read-back) goes out on the new session;
+    // the window cannot know the run register and says so.
+    void portClosedDuringStop()
+    {
+        Rig rig;
+        QVERIFY(rig.openLoaded(Rig::InFrame));
+        rig.button("Command4(0)")->click();
+        QVERIFY(rig.settle());
+        rig.port.requests.clear();
+        rig.drive.slave().faults().enqueue(Fault::exception().times(12)); // Stop not carried out
+        rig.button("Command4(1)")->click();
+        untilRequests(rig, 1);
+        rig.port.close();
+        rig.clock.advance(2);
+        rig.port.open(LineSettings {});
+        const qsizetype bytesAtReopen = rig.port.written.size();
+        QVERIFY(rig.settle());
+
+        QCOMPARE(rig.port.written.size(), bytesAtReopen);
+        QCOMPARE(rig.writes(), (Writes {{9, 0}}));
+        QVERIFY(rig.model().pulser().running());
+        QCOMPARE(rig.shownMessages(), (QStringList {comError, mayRun}));
+        QVERIFY(!rig.button("Command4(1)")->isHidden());
+        rig.messages.shown.clear();
+        rig.frame->close();
+        QVERIFY(rig.settle());
+        deleteClosedWindows();
+        QVERIFY(!rig.frame);
+        QCOMPARE(rig.shownMessages(), QStringList {pulserCheck});
+    }
 };
 
 QTEST_MAIN(SystemConfigStopMustRunTest)
