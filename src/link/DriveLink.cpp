@@ -42,9 +42,13 @@ DriveLink::DriveLink(SerialPort &port, Clock &clock, Messages &messages, StatusT
     , m_health(std::make_unique<LinkHealth>(clock))
 {
     m_health->followPort(port);
+    m_sessionConnection = QObject::connect(&port, &SerialPort::openChanged, &port, [this] { ++m_session; });
 }
 
-DriveLink::~DriveLink() = default;
+DriveLink::~DriveLink()
+{
+    QObject::disconnect(m_sessionConnection);
+}
 
 LinkTrace &DriveLink::healthTrace()
 {
@@ -136,7 +140,11 @@ QCoro::Task<bool> DriveLink::sendFrame(quint8 address, quint8 function, float re
     }
 
     tell([&frame](LinkTrace &t) { t.requestSent(frame); });
+    // A port closed (and perhaps opened again) mid-frame gets no tail of it.
+    const quint64 frameSession = m_session;
     for (qsizetype i = 0; i < frame.size(); ++i) {
+        if (m_session != frameSession)
+            break;
         m_port.writeByte(quint8(frame[i]));
         if (i == frame.size() - 1)
             m_requestEndUs = m_clock.nowUs();
@@ -283,6 +291,7 @@ void DriveLink::traceAttempt(int attempt, bool sent)
 
 QCoro::Task<TransactionResult> DriveLink::transact(TransactionSpec request)
 {
+    const quint64 session = request.session.value_or(m_session);
     LineLock::Lease lease = co_await m_line.acquire();
     LinkState &s = m_state;
     RetryBudget ownBudget{qMax(request.attempts, 1) - 1, 0};
@@ -296,6 +305,8 @@ QCoro::Task<TransactionResult> DriveLink::transact(TransactionSpec request)
     };
 
     for (;;) {
+        if (m_session != session)
+            break;
         ++result.attempts;
         if (!request.busyStatus.isEmpty())
             m_status.setText(request.busyStatus);
@@ -322,6 +333,10 @@ QCoro::Task<TransactionResult> DriveLink::transact(TransactionSpec request)
         result.rxFrame = s.rxFrame;
         result.rxValues = s.rxValues;
         traceAttempt(result.attempts, sent);
+        // A reply taken after the port closed (or from a port opened since)
+        // is not this session's.
+        if (m_session != session)
+            break;
 
         if (sent && s.commErrors == 0) {
             tellWriteObserver(true);
@@ -345,10 +360,18 @@ QCoro::Task<TransactionResult> DriveLink::transact(TransactionSpec request)
         }
         ++budget.used;
     }
+    // The port session ended: no further attempt, at most one message.
+    result.portClosed = true;
+    tell([&result](LinkTrace &t) { t.gaveUp(result.attempts); });
+    tellWriteObserver(false);
+    if (request.idleOnGiveUp)
+        s.linkIdle = true;
+    if (request.reportPortClose && !request.giveUpText.isEmpty())
+        co_await m_messages.show(request.giveUpText, request.giveUpTitle, request.giveUpIcon);
+    co_return result;
 }
 
-namespace {
-TransactionSpec sharedSpec(quint8 address, quint8 function, float reg, float quantity)
+TransactionSpec DriveLink::sharedRequest(quint8 address, quint8 function, float reg, float quantity)
 {
     TransactionSpec request;
     request.address = address;
@@ -362,14 +385,13 @@ TransactionSpec sharedSpec(quint8 address, quint8 function, float reg, float qua
     request.giveUpTitle = LinkTexts::comErrorTitle;
     return request;
 }
-} // namespace
 
 QCoro::Task<TransactionResult> DriveLink::readRegisters(quint8 address, float reg, float count)
 {
-    co_return co_await transact(sharedSpec(address, 3, reg, count));
+    co_return co_await transact(sharedRequest(address, 3, reg, count));
 }
 
 QCoro::Task<TransactionResult> DriveLink::writeRegister(quint8 address, float reg, float value)
 {
-    co_return co_await transact(sharedSpec(address, 6, reg, value));
+    co_return co_await transact(sharedRequest(address, 6, reg, value));
 }

@@ -6,6 +6,7 @@
 #include "link/Transaction.h"
 
 #include <QCoroTask>
+#include <QObject>
 
 #include <functional>
 #include <memory>
@@ -77,6 +78,14 @@ public:
 
     QCoro::Task<TransactionResult> transact(TransactionSpec request);
 
+    // The port session: it changes whenever the port closes (Com Config's
+    // Close, a pulled adapter, Exit) or opens. An operation takes it when it
+    // begins and hands it to each of its requests, so that none of them goes
+    // out after its session has ended.
+    quint64 session() const { return m_session; }
+    // The requests of readRegisters and writeRegister, for a caller that sets more of it.
+    static TransactionSpec sharedRequest(quint8 address, quint8 function, float reg, float quantity);
+
     // Four attempts with the standard wait, "Communication Over" on success,
     // "Please check connection and restart！" when the attempts are spent.
     QCoro::Task<TransactionResult> readRegisters(quint8 address, float reg, float count);
@@ -110,4 +119,6 @@ private:
     qint64 m_requestEndUs = 0; // the last request byte was written, on the link's clock
     WriteObserver m_writeObserver;
     AttemptReport m_lastReply; // how the last receiveFrame ended, for the trace
+    quint64 m_session = 0;
+    QMetaObject::Connection m_sessionConnection;
 };

@@ -57,6 +57,15 @@ struct TransactionSpec {
     QString giveUpTitle;
     MessageIcon giveUpIcon = MessageIcon::None;
     bool idleOnGiveUp = true;    // linkIdle := true when giving up
+
+    // The port session the request belongs to (DriveLink::session()); unset:
+    // the session current when transact() is called. Once that session has
+    // ended (the port closed or opened again) the transaction ends at once:
+    // no further attempt and no byte of it on a port opened later.
+    std::optional<quint64> session;
+    // Whether a transaction ended by the port's close shows giveUpText; an
+    // operation that says itself what it could not do turns this off.
+    bool reportPortClose = true;
 };
 
 // What the caller takes from a transaction: copies, so a later exchange on
@@ -64,6 +73,7 @@ struct TransactionSpec {
 struct TransactionResult {
     bool ok = false;
     bool rejected = false;       // the request could not be framed (value out of range); nothing was sent
+    bool portClosed = false;     // ended because its port session ended
     int attempts = 0;
     quint8 commErrors = 0;       // of the last attempt
     QByteArray rxFrame;

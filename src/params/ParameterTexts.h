@@ -48,5 +48,11 @@ inline const QString fileNotOpened = QStringLiteral("%1 was not opened as a para
 inline const QString tableDriverMissing = QStringLiteral(
     "The parameter grid cannot be shown: Qt's SQLite database driver (%1) is not installed. "
     "Install the package libqt6sql6-sqlite and start Tunevo again.");
+// The port closed while Reset Driver ran: what it did not do.
+inline const QString resetStoppedByClose = QStringLiteral(
+    "The port was closed: Reset Driver stopped after %1 of %2 defaults and nothing was stored in EEPROM.");
+inline const QString resetSaveCutByClose = QStringLiteral(
+    "The port was closed: Reset Driver wrote all %1 defaults, but the EEPROM save may not have been carried out.");
+inline const QString portClosedTitle = QStringLiteral("Port closed");
 inline const QString fileNotSaved = QStringLiteral("The parameters were not saved to %1: %2.");
 } // namespace ParameterTexts

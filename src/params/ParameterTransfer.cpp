@@ -33,6 +33,15 @@ ParameterTransfer::ParameterTransfer(DriveLink &link)
 {
 }
 
+TransactionSpec ParameterTransfer::inSession(TransactionSpec request) const
+{
+    if (!m_session)
+        m_session = m_link.session();
+    request.session = m_session;
+    request.reportPortClose = m_reportPortClose;
+    return request;
+}
+
 QCoro::Task<ParameterTransfer::ReadOutcome> ParameterTransfer::readAllParameters(ParameterValues values)
 {
     const QList<int> rows = allRows();
@@ -47,10 +56,12 @@ QCoro::Task<ParameterTransfer::ReadOutcome> ParameterTransfer::readParameters(QL
     for (qsizetype done = 0; done < rows.size(); ++done) {
         const int row = rows[done];
         const ParameterInfo &parameter = parameterSet()[row];
-        const TransactionResult result = co_await m_link.transact(quietSpec(3, float(parameter.reg), 1, budget));
+        const TransactionSpec request = inSession(quietSpec(3, float(parameter.reg), 1, budget));
+        const TransactionResult result = co_await m_link.transact(request);
         outcome.retryCount = budget.used;
         if (!result.ok) {
             outcome.abandoned = true;
+            outcome.portClosed = result.portClosed;
             co_return outcome;
         }
         outcome.words[row] = result.registerWord();
@@ -86,10 +97,16 @@ QCoro::Task<ParameterTransfer::WriteOutcome> ParameterTransfer::writeParameters(
     for (qsizetype done = 0; done < rows.size(); ++done) {
         const int row = rows[done];
         const ParameterInfo &parameter = parameterSet()[row];
-        const TransactionResult result
-            = co_await m_link.writeRegister(driveAddress, float(parameter.reg), parameter.registerValue(values[row]));
+        const TransactionSpec request = inSession(
+            DriveLink::sharedRequest(driveAddress, 6, float(parameter.reg), parameter.registerValue(values[row])));
+        const TransactionResult result = co_await m_link.transact(request);
+        if (result.portClosed) {
+            outcome.portClosed = true;
+            co_return outcome;
+        }
         if (!result.ok)
             outcome.rowsNotTaken << row;
+        outcome.rowsDone = int(done) + 1;
         reportProgress(int(done) + 1);
         if (done + 1 < rows.size())
             co_await m_link.waitMs(pauseBetweenWritesMs);
@@ -106,11 +123,11 @@ QCoro::Task<ParameterTransfer::WriteOutcome> ParameterTransfer::writeDefaultPara
 QCoro::Task<ParameterTransfer::EepromOutcome> ParameterTransfer::saveToEeprom()
 {
     RetryBudget budget {sharedRetries, 0};
-    TransactionSpec request = quietSpec(6, eepromSaveRegister, 1, budget);
+    TransactionSpec request = inSession(quietSpec(6, eepromSaveRegister, 1, budget));
     request.fixedBeforeReceiveMs = eepromBeforeReceiveMs;
     request.fixedAfterReceiveMs = eepromAfterReceiveMs;
     const TransactionResult result = co_await m_link.transact(request);
-    co_return EepromOutcome {!result.ok, budget.used};
+    co_return EepromOutcome {!result.ok, result.portClosed, budget.used};
 }
 
 QList<int> ParameterTransfer::rowsThatDoNotFit(const ParameterValues &values)

@@ -19,18 +19,29 @@ public:
         std::array<quint16, parameterCount> words {}; // register words of the rows read
         std::array<bool, parameterCount> wasRead {};  // rows whose register was read
         bool abandoned = false;
+        bool portClosed = false; // the port closed: the read ended there
         int retryCount = 0;      // failed transactions the read spent
     };
     struct WriteOutcome {
         QList<int> rowsNotTaken; // rows whose write gave up, in parameterSet order
-        bool allWritten() const { return rowsNotTaken.isEmpty(); }
+        int rowsDone = 0;        // writes that ended (taken or given up) before the port closed
+        bool portClosed = false; // the port closed: no further write was sent
+        bool allWritten() const { return rowsNotTaken.isEmpty() && !portClosed; }
     };
     struct EepromOutcome {
         bool abandoned = false;
+        bool portClosed = false;
         int retryCount = 0;
     };
 
+    // The transfer belongs to the port session of its first request: once
+    // that session ends, none of its requests goes out any more and a running
+    // sequence ends at once.
     explicit ParameterTransfer(DriveLink &link);
+
+    // A caller that says itself what a port close left undone: the exchange
+    // the close ended shows no message of its own.
+    void setOwnPortCloseMessage() { m_reportPortClose = false; }
 
     // Called after each register of a full read or write with the rows done
     // so far, for a progress display.
@@ -72,6 +83,10 @@ private:
             m_progress(rowsDone);
     }
 
+    TransactionSpec inSession(TransactionSpec request) const;
+
     DriveLink &m_link;
+    mutable std::optional<quint64> m_session; // taken at the first request
+    bool m_reportPortClose = true;
     std::function<void(int)> m_progress;
 };

@@ -85,7 +85,7 @@ ActivityGate::Phase ActivityGate::phase() const
 {
     if (m_failed)
         return Phase::Failed;
-    if (m_closeRequested || m_closeDeciding)
+    if (m_closeRequested || m_closeDeciding || m_closeWaiting)
         return Phase::Closing;
     for (const Running &running : m_running) {
         const auto rule = m_rules.find(running.action);
@@ -121,12 +121,32 @@ QStringList ActivityGate::runningNames() const
     return names;
 }
 
+bool ActivityGate::mustRun(Action action) const
+{
+    const auto rule = m_rules.find(action);
+    return rule != m_rules.end() && rule->second.mustRun;
+}
+
+bool ActivityGate::mustRunPending() const
+{
+    for (const Running &running : m_running) {
+        if (mustRun(running.action))
+            return true;
+    }
+    for (const Queued &queued : m_queued) {
+        if (mustRun(queued.action))
+            return true;
+    }
+    return false;
+}
+
 ActivityGate::Meanwhile ActivityGate::answerFor(Action action) const
 {
-    if (m_failed || m_closeRequested || m_closeDeciding)
-        return Meanwhile::Refuse;
     const auto rule = m_rules.find(action);
-    if (rule == m_rules.end())
+    if (rule == m_rules.end() || m_closeRequested)
+        return Meanwhile::Refuse;
+    // A failure or a close not yet decided refuses everything but a Stop.
+    if ((m_failed || m_closeDeciding || m_closeWaiting) && !rule->second.mustRun)
         return Meanwhile::Refuse;
     bool queue = false;
     bool cancel = false;
@@ -238,6 +258,13 @@ void ActivityGate::endOperation(int id)
         return;
     }
     runQueued();
+    if (m_closeWaiting && !mustRunPending()) {
+        // The Stop the close waited for has ended: the close goes on.
+        m_closeWaiting = false;
+        continueClose(nullptr);
+        if (m_closeRequested)
+            return;
+    }
     updateControls();
     emit changed();
     announceIfClosable();
@@ -256,7 +283,7 @@ void ActivityGate::runQueued()
         started = false;
         for (qsizetype i = 0; i < m_queued.size(); ++i) {
             const Meanwhile answer = answerFor(m_queued[i].action);
-            if (answer == Meanwhile::Refuse && (m_failed || m_closeRequested)) {
+            if (answer == Meanwhile::Refuse && (m_failed || m_closeRequested) && !mustRun(m_queued[i].action)) {
                 m_queued.removeAt(i);
                 started = true;
                 break;
@@ -273,10 +300,15 @@ void ActivityGate::runQueued()
     m_runningQueued = false;
 }
 
+void ActivityGate::dropQueuedUnlessMustRun()
+{
+    m_queued.removeIf([this](const Queued &queued) { return !mustRun(queued.action); });
+}
+
 void ActivityGate::fail()
 {
     m_failed = true;
-    m_queued.clear();
+    dropQueuedUnlessMustRun();
     updateControls();
     emit changed();
     announceIfClosable();
@@ -334,6 +366,10 @@ void ActivityGate::handleClose(QCloseEvent *event)
             m_onClosed();
         return;
     }
+    if (m_closeWaiting) {
+        event->ignore();
+        return;
+    }
     if (m_closeRequested || m_closeDeciding) {
         // Asked again while only operations a close ends are still finishing
         // their step (a blink pass in its wait): the window goes now.
@@ -350,8 +386,22 @@ void ActivityGate::handleClose(QCloseEvent *event)
         event->ignore();
         return;
     }
+    continueClose(event);
+}
+
+void ActivityGate::continueClose(QCloseEvent *event)
+{
+    if (mustRunPending()) {
+        if (event)
+            event->ignore();
+        m_closeWaiting = true;
+        updateControls();
+        emit changed();
+        return;
+    }
     if (m_beforeClose && m_beforeCloseWanted && m_beforeCloseWanted()) {
-        event->ignore();
+        if (event)
+            event->ignore();
         closeAfterStep();
         return;
     }
@@ -408,6 +458,13 @@ QCoro::Task<> ActivityGate::closeAfterStep()
         co_return;
     m_closeDeciding = false;
     // The close event was answered already: the window closes through its host.
+    // A Stop given while the step ran comes first.
+    if (mustRunPending()) {
+        m_closeWaiting = true;
+        updateControls();
+        emit changed();
+        co_return;
+    }
     carryOut(decideClose(), nullptr);
 }
 

@@ -57,6 +57,10 @@ public:
         std::map<Action, Meanwhile> whileRunning;
         Meanwhile otherwise = Meanwhile::Refuse;
         bool load = false; // the window's load: the phase is Loading while it runs
+        // A Stop: once asked for, it is never dropped. A failure keeps it in
+        // the queue and a close waits for it before anything is decided; it
+        // still waits its turn behind the running operations as the table says.
+        bool mustRun = false;
     };
 
     // Ends its operation when destroyed; movable, so a coroutine keeps it to its end.
@@ -134,7 +138,9 @@ public:
     // Runs when the close has been accepted, just before the window goes.
     void setOnClosed(std::function<void()> done) { m_onClosed = std::move(done); }
 
-    // The window's closeEvent hands its event here.
+    // The window's closeEvent hands its event here. A close that finds a
+    // must-run action running or queued waits until it has ended, then goes
+    // through the whole close (the step before the decision included) afresh.
     void handleClose(QCloseEvent *event);
     bool closeRequested() const { return m_closeRequested; }
 
@@ -160,6 +166,10 @@ private:
     enum class Decision { Now, Deferred, Refused };
 
     Meanwhile answerFor(Action action) const;
+    bool mustRun(Action action) const;
+    bool mustRunPending() const;
+    void continueClose(QCloseEvent *event);
+    void dropQueuedUnlessMustRun();
     int startOperation(Action action);
     void endOperation(int id);
     bool cancelledOperation(int id) const;
@@ -188,6 +198,7 @@ private:
     bool m_closeFinishing = false; // the closing step runs
     bool m_inCloseEvent = false;   // a close event is being handled
     bool m_closeRefused = false;   // refused: announce when a close would succeed
+    bool m_closeWaiting = false;   // a close waits for a must-run action to end
     std::function<bool()> m_beforeCloseWanted;
     std::function<QCoro::Task<>()> m_beforeClose;
     std::function<QCoro::Task<>()> m_closingStep;

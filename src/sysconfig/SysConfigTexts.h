@@ -18,6 +18,9 @@ inline const QString distanceMessage = QStringLiteral("Input should be\uFF1A0\uF
 // Messages documented with the application's default title carry its name.
 inline const QString applicationTitle = QStringLiteral("Tunevo");
 inline const QString closePulserFirst = QStringLiteral("Please Close the InternerPulser!");
+// Stop's write gave up and the run register could not be read back.
+inline const QString pulserMayRun =
+    QStringLiteral("Stop did not reach the drive: the internal pulser may still be running.");
 
 inline const QString lowActiveEna = QStringLiteral("Low-active ENA");
 inline const QString highActiveEna = QStringLiteral("High-active ENA");

@@ -104,12 +104,16 @@ TransactionSpec CurrentLoopDrive::windowSpec(quint8 function, float reg, float q
     request.giveUpText = cableOnGiveUp ? LinkTexts::cableText : LinkTexts::comErrorText;
     request.giveUpTitle = cableOnGiveUp ? LinkTexts::cableTitle : LinkTexts::comErrorTitle;
     request.idleOnGiveUp = true;
+    if (!m_session)
+        m_session = m_link.session();
+    request.session = m_session;
     return request;
 }
 
 QCoro::Task<bool> CurrentLoopDrive::exchange(TransactionSpec request)
 {
     const TransactionResult result = co_await m_link.transact(std::move(request));
+    m_portClosed = result.portClosed;
     co_return result.ok;
 }
 
@@ -139,16 +143,34 @@ QCoro::Task<bool> CurrentLoopDrive::load()
 
 QCoro::Task<bool> CurrentLoopDrive::enter(int box)
 {
+    co_return co_await enter(box, boxText(box));
+}
+
+void CurrentLoopDrive::takeBoxTexts()
+{
+    m_given = std::array<QString, 3> {boxText(kpBox), boxText(kiBox), boxText(testCurrentBox)};
+}
+
+QCoro::Task<bool> CurrentLoopDrive::enter(int box, QString typed)
+{
     if (box == testCurrentBox) {
-        m_values.testCurrent = testCurrentFromText(boxText(box));
+        m_values.testCurrent = testCurrentFromText(typed);
         show(box, m_values.testCurrent);
         co_return true;
     }
     const bool kp = box == kpBox;
     float &gain = kp ? m_values.currentKp : m_values.currentKi;
-    gain = kp ? kpFromText(boxText(box)) : kiFromTextOnEnter(boxText(box));
+    gain = kp ? kpFromText(typed) : kiFromTextOnEnter(typed);
     show(box, gain);
     co_return co_await exchange(windowSpec(6, kp ? kpRegister : kiRegister, gain, true));
+}
+
+QCoro::Task<CurrentLoopDrive::StartResult> CurrentLoopDrive::endedBy(StartResult result)
+{
+    // An exchange ended by a port close: one message for the whole step test.
+    if (m_portClosed)
+        co_await m_messages.show(TuningTexts::stepEndedByClose, TuningTexts::portClosedTitle);
+    co_return result;
 }
 
 QCoro::Task<CurrentLoopDrive::StartResult> CurrentLoopDrive::start()
@@ -166,38 +188,49 @@ QCoro::Task<CurrentLoopDrive::StartResult> CurrentLoopDrive::start()
         return true;
     };
 
+    // The step test says itself what a port close left undone.
+    const auto quiet = [this](quint8 function, float reg, float quantity) {
+        TransactionSpec request = windowSpec(function, reg, quantity, false);
+        request.reportPortClose = false;
+        return request;
+    };
+
     if (stopped())
         co_return result;
     m_values.currentKp = kpFromText(boxText(kpBox));
     show(kpBox, m_values.currentKp);
-    if (!co_await exchange(windowSpec(6, kpRegister, m_values.currentKp, false)) || stopped())
-        co_return result;
+    if (!co_await exchange(quiet(6, kpRegister, m_values.currentKp)) || stopped())
+        co_return co_await endedBy(result);
 
     m_values.currentKi = kiFromTextOnStart(boxText(kiBox));
     show(kiBox, m_values.currentKi);
-    if (!co_await exchange(windowSpec(6, kiRegister, m_values.currentKi, false)) || stopped())
-        co_return result;
+    if (!co_await exchange(quiet(6, kiRegister, m_values.currentKi)) || stopped())
+        co_return co_await endedBy(result);
 
     m_values.testCurrent = testCurrentFromText(boxText(testCurrentBox));
     show(testCurrentBox, m_values.testCurrent);
-    TransactionSpec amplitude = windowSpec(6, testCurrentRegister, toDriveUnits(m_values.testCurrent), false);
+    TransactionSpec amplitude = quiet(6, testCurrentRegister, toDriveUnits(m_values.testCurrent));
     amplitude.wait = ReplyWait::shortPass();
     amplitude.successWait = ReplyWait::standard();
     if (!co_await exchange(amplitude) || stopped())
-        co_return result;
+        co_return co_await endedBy(result);
 
-    TransactionSpec run = windowSpec(6, stepTestRegister, 1, false);
+    TransactionSpec run = quiet(6, stepTestRegister, 1);
     run.wait = ReplyWait::longStep();
     run.waitAgainOnSuccess = false;
     if (!co_await exchange(run) || stopped())
-        co_return result;
+        co_return co_await endedBy(result);
 
-    TransactionSpec read = windowSpec(3, firstSampleRegister, captureSamples, false);
+    TransactionSpec read = quiet(3, firstSampleRegister, captureSamples);
     read.waitAgainOnSuccess = false;
     const TransactionResult capture = co_await m_link.transact(read);
+    m_portClosed = capture.portClosed;
     // A reply passes its checks only with all 200 samples in it.
-    if (!capture.ok)
+    if (!capture.ok) {
+        if (m_portClosed)
+            co_await m_messages.show(TuningTexts::stepEndedByClose, TuningTexts::portClosedTitle);
         co_return result;
+    }
 
     result.capture.plotSpan = m_values.testCurrent * 3;
     if (result.capture.plotSpan == 0)

@@ -46,6 +46,8 @@ public:
         Capture capture;             // set when the outcome is Done
     };
 
+    // The drive side belongs to the port session of its first request: none
+    // of its requests goes out after that session has ended.
     CurrentLoopDrive(DriveLink &link, StatusText &status, Messages &messages, TuningValues &values);
 
     void setBoxes(Boxes boxes) { m_boxes = std::move(boxes); }
@@ -68,7 +70,12 @@ public:
     // Enter in a box: a gain is written to the drive, the test current is
     // only taken.
     QCoro::Task<bool> enter(int box);
+    // The same with the text the user typed, taken when Enter was pressed.
+    QCoro::Task<bool> enter(int box, QString typed);
+    // Start takes the boxes' texts now, not as its writes come to them.
+    void takeBoxTexts();
     // Writes Kp, Ki and the test current, runs the step and reads the capture.
+    // A port closed meanwhile ends it there with one message (a failure).
     QCoro::Task<StartResult> start();
     // The same on given values instead of the boxes' texts (the boxes show them).
     QCoro::Task<StartResult> start(CurrentLoopGains gains, float testCurrent);
@@ -83,6 +90,7 @@ public:
 private:
     TransactionSpec windowSpec(quint8 function, float reg, float quantity, bool cableOnGiveUp) const;
     QCoro::Task<bool> exchange(TransactionSpec request);
+    QCoro::Task<StartResult> endedBy(StartResult result);
     bool stopRequested() const { return m_stop && m_stop(); }
     void show(int box, float value);
 
@@ -95,4 +103,6 @@ private:
     std::array<QString, 3> m_ownBoxes;
     // The texts a Start on given values takes instead of the boxes'.
     std::optional<std::array<QString, 3>> m_given;
+    mutable std::optional<quint64> m_session; // taken at the first request
+    bool m_portClosed = false; // the last exchange ended because the port closed
 };

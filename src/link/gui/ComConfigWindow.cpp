@@ -12,6 +12,8 @@
 #include "shell/ActivityGate.h"
 #include "shell/Twips.h"
 
+#include "shell/SwappingCaptionButton.h"
+
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
@@ -129,6 +131,7 @@ ComConfigWindow::ComConfigWindow(DriveLink &link, Messages &messages, const Port
     connect(m_portList, &QComboBox::currentIndexChanged, this, &ComConfigWindow::selectPort);
     connect(m_baudList, &QComboBox::currentIndexChanged, this, &ComConfigWindow::selectBaudRate);
     connect(m_openPort, &QPushButton::clicked, this, [this] { openOrClosePort(); });
+    new SwappingCaptionButton(m_openPort);
 
     SerialPort &port = m_link.port();
     // A pulled adapter closes the port by itself; the window follows.

@@ -365,18 +365,34 @@ QCoro::Task<> ParameterWindow::resetDriver()
     QPointer<ParameterWindow> self(this);
     Messages &messages = m_messages;
     ParameterTransfer transfer(m_link);
+    transfer.setOwnPortCloseMessage();
     disableWhileRunning();
     setLabelText(ParameterTexts::resetting);
 
-    const bool allWritten = co_await transfer.writeDefaults();
+    const ParameterTransfer::WriteOutcome written = co_await transfer.writeDefaultParameters();
     if (!self)
         co_return;
+    if (written.portClosed) {
+        // Nothing more goes out: the one message says what was left undone.
+        setLabelText(ParameterTexts::restAfterRead);
+        co_await messages.show(ParameterTexts::resetStoppedByClose.arg(written.rowsDone).arg(parameterCount),
+                               ParameterTexts::portClosedTitle);
+        if (self)
+            enableAgain();
+        co_return;
+    }
     const auto eeprom = co_await transfer.saveToEeprom();
     if (!self)
         co_return;
     m_retryCount = eeprom.retryCount;
     setLabelText(ParameterTexts::restAfterRead);
-    if (allWritten && !eeprom.abandoned) {
+    if (eeprom.portClosed) {
+        co_await messages.show(ParameterTexts::resetSaveCutByClose.arg(parameterCount), ParameterTexts::portClosedTitle);
+        if (self)
+            enableAgain();
+        co_return;
+    }
+    if (written.allWritten() && !eeprom.abandoned) {
         co_await messages.show(ParameterTexts::resetDone, ParameterTexts::resetDoneTitle);
         if (!self)
             co_return;

@@ -1,5 +1,6 @@
 #include "sysconfig/gui/PulserFrame.h"
 
+#include "link/DriveLink.h"
 #include "link/LinkTexts.h"
 #include "link/Messages.h"
 #include "link/StatusText.h"
@@ -20,6 +21,10 @@
 #include <QSlider>
 
 namespace {
+// Reading the run register back after a write gave up: the line is likely
+// down, so a few attempts only.
+constexpr int readBackAttempts = 3;
+
 QPushButton *makeButton(const QString &caption, const QString &name, const QColor &colour, QWidget *parent)
 {
     auto *button = new QPushButton(caption, parent);
@@ -116,7 +121,7 @@ QLineEdit *PulserFrame::addBox(int index, const QString &text, int labelIndex, c
 
 bool PulserFrame::running() const
 {
-    return !m_stop->isHidden();
+    return m_drive != DriveState::Stopped || m_gate.isRunning(m_actions.start);
 }
 
 QCoro::Task<> PulserFrame::checkDistance()
@@ -130,7 +135,13 @@ QCoro::Task<> PulserFrame::checkDistance()
 
 void PulserFrame::showRunning(bool running)
 {
-    m_places->show(running ? m_stop : m_start);
+    m_drive = running ? DriveState::Running : DriveState::Stopped;
+    showDriveState();
+}
+
+void PulserFrame::showDriveState()
+{
+    m_places->show(m_drive == DriveState::Stopped ? m_start : m_stop);
 }
 
 void PulserFrame::requestStart()
@@ -159,10 +170,15 @@ QCoro::Task<> PulserFrame::start(ActivityGate::Guard guard)
     };
     ConfigExchanges &exchanges = m_exchanges;
     // Stop clicked meanwhile ends Start after the write that runs; its own write comes last.
+    // A write that gave up leaves the run register as it was: the buttons show that.
     for (const auto &[reg, value] : writes) {
         const TransactionResult result = co_await exchanges.run(ConfigExchanges::writeThenWait(reg, value));
-        if (!self || !result.ok || guard.cancelled())
+        if (!self || guard.cancelled())
             co_return;
+        if (!result.ok) {
+            showDriveState();
+            co_return;
+        }
     }
     // The speed is taken again at each attempt: the slider may move meanwhile.
     QPointer<QSlider> speed(m_speed);
@@ -173,9 +189,27 @@ QCoro::Task<> PulserFrame::start(ActivityGate::Guard guard)
     };
     TransactionSpec speedWrite = ConfigExchanges::writeThenWait(22, float(m_speed->value()));
     speedWrite.quantitySource = speedNow;
-    if (!(co_await exchanges.run(speedWrite)).ok || !self || guard.cancelled())
+    const bool speedWritten = (co_await exchanges.run(speedWrite)).ok;
+    if (!self || guard.cancelled())
         co_return;
-    if (!(co_await exchanges.run(ConfigExchanges::writeThenWait(9, 1))).ok || !self || guard.cancelled())
+    if (!speedWritten) {
+        showDriveState();
+        co_return;
+    }
+    const quint64 session = exchanges.link().session();
+    const TransactionResult run = co_await exchanges.run(ConfigExchanges::writeThenWait(9, 1));
+    if (!self)
+        co_return;
+    if (!run.ok) {
+        // The drive may have taken the 1 and lost only its reply. A Stop
+        // waiting behind writes 0 anyway.
+        m_drive = DriveState::Unknown;
+        if (!guard.cancelled())
+            co_await readBack(session);
+        co_return;
+    }
+    m_drive = DriveState::Running;
+    if (guard.cancelled())
         co_return;
     m_status.setText(LinkTexts::doneStatusWindow);
 }
@@ -183,12 +217,38 @@ QCoro::Task<> PulserFrame::start(ActivityGate::Guard guard)
 QCoro::Task<> PulserFrame::stop([[maybe_unused]] ActivityGate::Guard guard)
 {
     QPointer<PulserFrame> self(this);
+    const quint64 session = m_exchanges.link().session();
     m_status.setText(LinkTexts::busyStatus);
     m_speed->setEnabled(true);
     m_places->show(m_start);
 
     const TransactionResult result = co_await m_exchanges.run(ConfigExchanges::writeThenWait(9, 0));
-    if (!self || !result.ok)
+    if (!self)
         co_return;
+    if (!result.ok) {
+        m_drive = DriveState::Unknown;
+        co_await readBack(session);
+        co_return;
+    }
+    m_drive = DriveState::Stopped;
     m_status.setText(LinkTexts::doneStatusWindow);
+}
+
+QCoro::Task<> PulserFrame::readBack(quint64 session)
+{
+    QPointer<PulserFrame> self(this);
+    // A short, quiet read, on the port the write went to only: the give-up of
+    // the write has been reported already.
+    TransactionSpec read = ConfigExchanges::exchangeWithRetry(3, 9, 1);
+    read.attempts = readBackAttempts;
+    read.giveUpText.clear();
+    read.session = session;
+    const TransactionResult result = co_await m_exchanges.link().transact(std::move(read));
+    if (!self)
+        co_return;
+    if (result.ok)
+        m_drive = result.registerWord() != 0 ? DriveState::Running : DriveState::Stopped;
+    showDriveState();
+    if (m_drive == DriveState::Unknown)
+        co_await m_messages.show(SysConfigTexts::pulserMayRun, SysConfigTexts::applicationTitle);
 }

@@ -17,9 +17,13 @@ class StatusText;
 
 // The drive's internal pulser: its speed, distance, repeats, interval and
 // direction switches, Start and Stop. Of it only the run register is read
-// from the drive (by the window's load): "Stop" is shown exactly while the
-// pulser runs. Stop always wins: while Start still writes, Stop ends it after
-// its running exchange and writes 0 last.
+// from the drive (by the window's load). The buttons swap as Start or Stop
+// begins; once it has ended they follow what the drive confirmed of its run
+// register. Stop always wins and is never dropped: while Start still writes,
+// Stop ends it after its running exchange and writes 0 last, also after a
+// Start that gave up. When Stop's write gives up, the register is read back;
+// where even that fails the window says the pulser may still run and counts
+// it as running.
 class PulserFrame : public QGroupBox {
     Q_OBJECT
 public:
@@ -33,6 +37,7 @@ public:
     PulserFrame(ConfigExchanges &exchanges, ActivityGate &gate, Actions actions, StatusText &status,
                 Messages &messages, QWidget *parent);
 
+    // The drive's pulser runs or may run (a Start under way counts).
     bool running() const;
     QPushButton *startButton() const { return m_start; }
     QPushButton *stopButton() const { return m_stop; }
@@ -48,6 +53,12 @@ private:
     QLineEdit *addBox(int index, const QString &text, int labelIndex, const QString &labelText, QPoint labelAt,
                       QRect boxRect);
     QCoro::Task<> checkDistance();
+    // What the drive holds in its run register after a write that gave up.
+    QCoro::Task<> readBack(quint64 session);
+    void showDriveState();
+
+    // The run register as far as the drive confirmed it.
+    enum class DriveState { Stopped, Running, Unknown };
 
     ConfigExchanges &m_exchanges;
     ActivityGate &m_gate;
@@ -64,4 +75,5 @@ private:
     QPushButton *m_start = nullptr;
     QPushButton *m_stop = nullptr;
     SharedPlaceButtons *m_places = nullptr;
+    DriveState m_drive = DriveState::Stopped;
 };

@@ -130,6 +130,7 @@ void SystemConfigWindow::declareActions()
     m_gate->declare(PulserStart, start);
     // Stop always wins: Start ends after its running write, Stop's write comes last.
     Gate::ActionRule stop = change(QStringLiteral("pulser Stop"), Gate::CloseWhile::Refuse);
+    stop.mustRun = true;
     stop.whileRunning[PulserStart] = Gate::Meanwhile::Cancel;
     stop.whileRunning[PulserStop] = Gate::Meanwhile::Refuse;
     m_gate->declare(PulserStop, stop);
@@ -379,18 +380,23 @@ void SystemConfigWindow::numberBoxChanged(QLineEdit *box)
     const int index = int(std::find(m_text1.begin(), m_text1.end(), box) - m_text1.begin());
     if (!NumberBoxRules::forIndex(index))
         return;
-    m_gate->request(NumberBox + index,
-                    [this, box](ActivityGate::Guard guard) { writeNumberBox(box, std::move(guard)); });
+    // A queued entry writes what was typed, not what the box shows when its
+    // turn comes (the read-back of the entry before it, for instance).
+    const QString typed = box->text();
+    m_gate->request(NumberBox + index, [this, box, typed](ActivityGate::Guard guard) {
+        writeNumberBox(box, typed, std::move(guard));
+    });
 }
 
-QCoro::Task<> SystemConfigWindow::writeNumberBox(QLineEdit *box, [[maybe_unused]] ActivityGate::Guard guard)
+QCoro::Task<> SystemConfigWindow::writeNumberBox(QLineEdit *box, QString typed,
+                                                 [[maybe_unused]] ActivityGate::Guard guard)
 {
     const int index = int(std::find(m_text1.begin(), m_text1.end(), box) - m_text1.begin());
     const NumberBoxRule *rule = NumberBoxRules::forIndex(index);
     QPointer<SystemConfigWindow> self(this);
     ConfigExchanges &exchanges = *m_exchanges;
 
-    const NumberBoxChange change = NumberBoxRules::change(*rule, box->text());
+    const NumberBoxChange change = NumberBoxRules::change(*rule, typed);
     if (change.replacement) {
         box->setText(*change.replacement);
         co_await m_messages.show(rule->message, rule->title);

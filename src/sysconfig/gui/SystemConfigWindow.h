@@ -73,7 +73,7 @@ private:
 
     QCoro::Task<> load();
     void numberBoxChanged(QLineEdit *box);
-    QCoro::Task<> writeNumberBox(QLineEdit *box, ActivityGate::Guard guard);
+    QCoro::Task<> writeNumberBox(QLineEdit *box, QString typed, ActivityGate::Guard guard);
     void optionChosen(QRadioButton *option);
     QCoro::Task<> writeInputOption(QRadioButton *option, ActivityGate::Guard guard);
     QCoro::Task<> writeAlarmOption(QRadioButton *option, ActivityGate::Guard guard);

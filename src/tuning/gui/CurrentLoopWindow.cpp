@@ -96,6 +96,11 @@ void CurrentLoopWindow::declareActions()
                                                               {WriteGains, Gate::Meanwhile::Queue}};
     m_gate->declare(EnterKp, rule("Enter Kp", Gate::CloseWhile::Defer, afterOthers));
     m_gate->declare(EnterKi, rule("Enter Ki", Gate::CloseWhile::Defer, afterOthers));
+    // The test current entered during a command is taken after it: a Start
+    // that runs keeps the one it wrote to the drive.
+    Gate::ActionRule testCurrent = rule("Enter I-test", Gate::CloseWhile::Defer, {});
+    testCurrent.otherwise = Gate::Meanwhile::Queue;
+    m_gate->declare(EnterTestCurrent, testCurrent);
     // A close ends a step test after its running exchange; a gain being
     // written goes first.
     m_gate->declare(Start, rule("Start", Gate::CloseWhile::Cancel,
@@ -110,6 +115,16 @@ void CurrentLoopWindow::declareActions()
     // Gains written back (from the step history, or the search's Restore) go
     // only when nothing else runs.
     m_gate->declare(WriteGains, rule("Write gains", Gate::CloseWhile::Defer, {}));
+    // Restore of the starting gains is a Stop: it waits for the running
+    // command, survives its failure, and a close waits for it.
+    Gate::ActionRule restore = rule("Restore", Gate::CloseWhile::Defer,
+                                    {{Start, Gate::Meanwhile::Queue},
+                                     {Auto, Gate::Meanwhile::Queue},
+                                     {EnterKp, Gate::Meanwhile::Queue},
+                                     {EnterKi, Gate::Meanwhile::Queue},
+                                     {WriteGains, Gate::Meanwhile::Queue}});
+    restore.mustRun = true;
+    m_gate->declare(RestoreGains, restore);
     m_gate->bind(m_start, Start);
     m_gate->bind(m_auto, Auto);
     connect(m_gate, &ActivityGate::ended, this, [this] { emit operationFinished(); });
@@ -286,26 +301,34 @@ bool CurrentLoopWindow::keyPressed(int box, int key)
         return true;
     }
     if (key == keyEnter) {
-        m_values.testCurrent = CurrentLoopDrive::testCurrentFromText(m_boxes[box]->text());
-        m_boxes[box]->setText(Numbers::shortestText(m_values.testCurrent));
+        const QString typed = m_boxes[box]->text();
+        m_gate->request(EnterTestCurrent, [this, typed](ActivityGate::Guard) { takeTestCurrent(typed); });
     }
     keyEnds();
     return true;
 }
 
-void CurrentLoopWindow::requestEnter(int box)
+void CurrentLoopWindow::takeTestCurrent(const QString &typed)
 {
-    m_gate->request(box == CurrentLoopDrive::kpBox ? EnterKp : EnterKi,
-                    [this, box](ActivityGate::Guard guard) { enterGain(box, std::move(guard)); });
+    m_values.testCurrent = CurrentLoopDrive::testCurrentFromText(typed);
+    m_boxes[CurrentLoopDrive::testCurrentBox]->setText(Numbers::shortestText(m_values.testCurrent));
 }
 
-QCoro::Task<> CurrentLoopWindow::enterGain(int box, [[maybe_unused]] ActivityGate::Guard guard)
+void CurrentLoopWindow::requestEnter(int box)
+{
+    // A queued entry writes what was typed, not what the box shows when its turn comes.
+    const QString typed = m_boxes[box]->text();
+    m_gate->request(box == CurrentLoopDrive::kpBox ? EnterKp : EnterKi,
+                    [this, box, typed](ActivityGate::Guard guard) { enterGain(box, typed, std::move(guard)); });
+}
+
+QCoro::Task<> CurrentLoopWindow::enterGain(int box, QString typed, [[maybe_unused]] ActivityGate::Guard guard)
 {
     QPointer<CurrentLoopWindow> self(this);
     CurrentLoopDrive drive = makeDrive();
     m_status.setText(LinkTexts::busyStatus);
     m_link.state().linkIdle = false;
-    const bool written = co_await drive.enter(box);
+    const bool written = co_await drive.enter(box, typed);
     if (!self)
         co_return;
     if (!written) {
@@ -332,6 +355,7 @@ QCoro::Task<> CurrentLoopWindow::runStart(ActivityGate::Guard guard)
 {
     QPointer<CurrentLoopWindow> self(this);
     CurrentLoopDrive drive = makeDrive();
+    drive.takeBoxTexts();
     // A close asked for meanwhile ends the step test after the exchange that runs.
     drive.setStopCheck([&guard] { return guard.cancelled(); });
     const CurrentLoopDrive::StartResult result = co_await drive.start();
@@ -374,13 +398,28 @@ std::optional<ActivityGate::Guard> CurrentLoopWindow::beginJob(Action action)
     std::optional<ActivityGate::Guard> guard = m_gate->tryBegin(action);
     if (!guard)
         return std::nullopt;
+    showJobRunning(action);
+    return guard;
+}
+
+ActivityGate::Answer CurrentLoopWindow::requestJob(Action action, std::function<void(ActivityGate::Guard)> run)
+{
+    QPointer<CurrentLoopWindow> self(this);
+    return m_gate->request(action, [self, action, run = std::move(run)](ActivityGate::Guard guard) {
+        if (self)
+            self->showJobRunning(action);
+        run(std::move(guard));
+    });
+}
+
+void CurrentLoopWindow::showJobRunning(Action action)
+{
     m_status.setText(LinkTexts::busyStatus);
     m_link.state().linkIdle = false;
     if (action == Search) {
         for (QLineEdit *box : m_boxes)
             box->setReadOnly(true);
     }
-    return guard;
 }
 
 void CurrentLoopWindow::endJob(ActivityGate::Guard &guard, bool failed)

@@ -50,8 +50,9 @@ public:
 
     // The window's actions, as its gate knows them.
     // Search and WriteGains are the tuning workbench's: the gain search, and
-    // gains written back from the step history or by the search's Restore.
-    enum Action { Load, EnterKp, EnterKi, Start, Auto, Search, WriteGains };
+    // gains written back from the step history; RestoreGains is the search's
+    // Restore of the starting gains, which is never dropped.
+    enum Action { Load, EnterKp, EnterKi, Start, Auto, Search, WriteGains, RestoreGains, EnterTestCurrent };
 
     // The window's commands, as its buttons run them; each completes when the
     // command has ended.
@@ -64,6 +65,9 @@ public:
     // gain boxes read-only. endJob(failed) ends it; after an exchange gave up
     // the window stays disabled as after a failed Start.
     std::optional<ActivityGate::Guard> beginJob(Action action);
+    // The same for a job that may wait for the running command (Restore):
+    // `run` receives its guard when its turn comes.
+    ActivityGate::Answer requestJob(Action action, std::function<void(ActivityGate::Guard)> run);
     void endJob(ActivityGate::Guard &guard, bool failed);
     // The drive side on the window's boxes and values.
     CurrentLoopDrive makeDrive();
@@ -81,6 +85,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void showJobRunning(Action action);
     void buildControls();
     void declareActions();
     void fail();
@@ -90,7 +95,8 @@ private:
     bool keyPressed(int box, int key);
     QCoro::Task<> load();
     void requestEnter(int box);
-    QCoro::Task<> enterGain(int box, ActivityGate::Guard guard);
+    QCoro::Task<> enterGain(int box, QString typed, ActivityGate::Guard guard);
+    void takeTestCurrent(const QString &typed);
     QCoro::Task<> runStart(ActivityGate::Guard guard);
     QCoro::Task<> leaveTestMode();
 

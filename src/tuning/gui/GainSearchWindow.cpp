@@ -109,7 +109,7 @@ void GainSearchWindow::buildControls()
     connect(m_run, &QPushButton::clicked, this, [this] { run(); });
     connect(m_cancel, &QPushButton::clicked, this, &GainSearchWindow::cancel);
     connect(m_keep, &QPushButton::clicked, this, &GainSearchWindow::keep);
-    connect(m_restore, &QPushButton::clicked, this, [this] { restore(); });
+    connect(m_restore, &QPushButton::clicked, this, &GainSearchWindow::restore);
 
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("searchProgress"));
@@ -331,18 +331,34 @@ void GainSearchWindow::keep()
     say(tr("Kept in the drive's RAM; Write EEprom in the parameter window stores it."));
 }
 
-QCoro::Task<> GainSearchWindow::restore()
+void GainSearchWindow::restore()
 {
     if (!m_restore->isEnabled() || !m_window)
-        co_return;
-    std::optional<ActivityGate::Guard> began = m_window->beginJob(CurrentLoopWindow::WriteGains);
-    if (!began)
-        co_return;
-    ActivityGate::Guard guard = std::move(*began);
-    QPointer<GainSearchWindow> self(this);
-    QPointer<CurrentLoopWindow> window = m_window;
+        return;
     m_keep->setEnabled(false);
     m_restore->setEnabled(false);
+    QPointer<GainSearchWindow> self(this);
+    const ActivityGate::Answer answer = m_window->requestJob(
+        CurrentLoopWindow::RestoreGains, [self](ActivityGate::Guard guard) {
+            if (self)
+                self->writeStartingGains(std::move(guard));
+        });
+    if (answer == ActivityGate::Answer::Queued) {
+        say(tr("Restore waits for the running command; the starting gains (%1) go back when it has ended.")
+                .arg(gainsText(m_starting)));
+    } else if (answer == ActivityGate::Answer::Refused) {
+        m_keep->setEnabled(true);
+        m_restore->setEnabled(true);
+        say(tr("Restore is not possible now: the window is closing or Restore already waits."));
+    }
+}
+
+QCoro::Task<> GainSearchWindow::writeStartingGains(ActivityGate::Guard guard)
+{
+    QPointer<GainSearchWindow> self(this);
+    QPointer<CurrentLoopWindow> window = m_window;
+    if (!window)
+        co_return;
     CurrentLoopDrive drive = window->makeDrive();
     const bool written = co_await drive.writeGains(m_starting);
     if (window)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/ActivityGate.h"
 #include "tuning/CurrentLoopGains.h"
 #include "tuning/GainSearch.h"
 
@@ -35,7 +36,9 @@ public:
     QCoro::Task<> run();
     void cancel();
     void keep();
-    QCoro::Task<> restore();
+    // Waits for a running command of the window (Start, Auto, an entry),
+    // saying so; it is never dropped once given.
+    void restore();
 
 signals:
     // The search (or a Restore) has ended.
@@ -45,6 +48,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    QCoro::Task<> writeStartingGains(ActivityGate::Guard guard);
     void buildControls();
     void addCandidate(const GainSearch::Candidate &candidate, const TuneTarget &target);
     void markBest(int row);

@@ -143,6 +143,50 @@ private slots:
         QVERIFY(window.close());
     }
 
+    // A Stop queued behind a first action survives the first's failure and
+    // a close given meanwhile: it runs, and the close waits for it (even
+    // behind a first action whose close is refused).
+    void mustRunSurvivesFailureAndClose_data()
+    {
+        QTest::addColumn<bool>("failFirst");
+        QTest::addColumn<bool>("closeToo");
+        QTest::newRow("first ends") << false << false;
+        QTest::newRow("first fails") << true << false;
+        QTest::newRow("first ends, close meanwhile") << false << true;
+        QTest::newRow("first fails, close meanwhile") << true << true;
+    }
+    void mustRunSurvivesFailureAndClose()
+    {
+        QFETCH(bool, failFirst);
+        QFETCH(bool, closeToo);
+
+        GatedWindow window;
+        window.gate->declare(First, rule("first", Gate::CloseWhile::Refuse));
+        Gate::ActionRule stop = rule("stop", Gate::CloseWhile::Refuse);
+        stop.mustRun = true;
+        stop.whileRunning[First] = Gate::Meanwhile::Cancel;
+        window.gate->declare(Second, stop);
+        window.show();
+
+        std::optional<Gate::Guard> first = window.gate->tryBegin(First);
+        std::optional<Gate::Guard> stopGuard;
+        QCOMPARE(window.gate->request(Second, [&](Gate::Guard guard) { stopGuard = std::move(guard); }),
+                 Gate::Answer::Queued);
+        QVERIFY(first->cancelled());
+        if (closeToo) {
+            QVERIFY(!window.close());
+            QCOMPARE(window.gate->phase(), Gate::Phase::Closing);
+        }
+        if (failFirst)
+            window.gate->fail();
+        first.reset();
+        QVERIFY(stopGuard && stopGuard->active());
+        QVERIFY(window.isVisible()); // the close waits for the Stop
+        stopGuard.reset();
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(window.isVisible(), !closeToo);
+    }
+
     // However an operation's code leaves (a return, an early end, the guard
     // moved into a coroutine and dropped), the operation ends exactly once.
     void guardEndsItsOperationOnEveryPath()

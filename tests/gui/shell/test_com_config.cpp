@@ -21,6 +21,7 @@ private slots:
     void portThatCannotBeOpened();
     void closeDisablesTheDriveButtons();
     void pulledAdapterShowsThePortClosed();
+    void doubleClickOnCloseLeavesThePortClosed();
     void closingDuringTheProbeWaitsForItsEnd();
     void exitDuringTheProbeEndsTheProgramAfterIt();
     void listsTheSystemsPortsEachTimeItOpens();
@@ -215,6 +216,29 @@ void ComConfigTest::closeDisablesTheDriveButtons()
     QCOMPARE(shell.link.state().baudKilo, qint16(38));
     QCOMPARE(shell.port->requests.size(), 1); // closing sends nothing
     QCOMPARE(shell.visibleWindows(), QStringList {"Form2"});
+}
+
+// The second click of a double click on Close lands on "Open", which has
+// just taken its place: it is swallowed. A later deliberate click opens.
+void ComConfigTest::doubleClickOnCloseLeavesThePortClosed()
+{
+    ShellFixture shell;
+    shell.connectDrive();
+    shell.button(1)->trigger();
+    QCOMPARE(shell.openPort()->text(), QStringLiteral("Close"));
+    const qsizetype requests = shell.port->requests.size();
+    // As the platform reports a double click: a click, then the double-click event and its release.
+    QTest::mouseClick(shell.openPort(), Qt::LeftButton);
+    QTest::mouseDClick(shell.openPort(), Qt::LeftButton);
+    QTest::mouseRelease(shell.openPort(), Qt::LeftButton);
+    QVERIFY(shell.runUntilIdle());
+    QVERIFY(!shell.port->isOpen());
+    QCOMPARE(shell.openPort()->text(), QStringLiteral("Open"));
+    QCOMPARE(shell.port->requests.size(), requests);
+
+    QTest::mouseClick(shell.openPort(), Qt::LeftButton, {}, QPoint(), 1000);
+    QVERIFY(shell.runUntilIdle());
+    QVERIFY(shell.port->isOpen());
 }
 
 void ComConfigTest::pulledAdapterShowsThePortClosed()

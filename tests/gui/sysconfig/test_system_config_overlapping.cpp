@@ -42,6 +42,22 @@ void deleteClosedWindows()
 class SystemConfigOverlappingTest : public QObject {
     Q_OBJECT
 private slots:
+    // Two Enters in one box while the first still talks to the drive: the
+    // second writes what was typed (3), not the first one's read-back ("2.00").
+    void queuedEnterWritesWhatWasTyped()
+    {
+        SystemConfigRig rig;
+        QVERIFY(rig.openLoaded());
+        rig.type("Text1(9)", "2");
+        rig.clock.advance(3);
+        rig.type("Text1(9)", "3");
+        QVERIFY(rig.settle());
+        QCOMPARE(rig.writes(), (Writes {{31, 2048}, {31, 3072}}));
+        QCOMPARE(rig.model().ram(31), quint16(3072));
+        QCOMPARE(rig.text("Text1(9)"), QStringLiteral("3.00"));
+        QVERIFY(rig.messages.shown.isEmpty());
+    }
+
     // The second click of a double click on Start lands on Stop, which has
     // just taken Start's place: it is swallowed, the pulser starts once.
     void doubleClickOnStartStartsThePulser()
@@ -191,9 +207,9 @@ private slots:
         QCOMPARE(rig.model().ram(149), quint16(0));
     }
 
-    // A Start that gave up leaves the window failed: one close (after the
-    // pulser check, since Stop shows) closes it, also when a close was
-    // refused during Start's retries.
+    // A Start that gave up leaves the window failed: one close closes it,
+    // also when a close was refused during Start's retries. The pulser never
+    // started (register 9 was not written), so that close does not warn.
     void oneCloseAfterAStartThatGaveUp()
     {
         SystemConfigRig rig;
@@ -207,11 +223,12 @@ private slots:
         QVERIFY(rig.settle());
         QCOMPARE(rig.shownMessages(), (QStringList {pulserCheck, comError}));
 
-        QVERIFY(!rig.frame->close());
+        QVERIFY(!rig.button("Command4(0)")->isHidden());
+        rig.frame->close();
         rig.clock.advance(10);
         deleteClosedWindows();
         QVERIFY(!rig.frame);
-        QCOMPARE(rig.shownMessages(), (QStringList {pulserCheck, comError, pulserCheck}));
+        QCOMPARE(rig.shownMessages(), (QStringList {pulserCheck, comError}));
     }
 };
 

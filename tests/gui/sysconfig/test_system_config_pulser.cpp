@@ -132,7 +132,9 @@ private slots:
         QCOMPARE(rig.writes(), (QList<QPair<int, int>>(12, {28, 1})));
         QCOMPARE(rig.shownMessages(), QStringList {comError});
         QVERIFY(!rig.window->isEnabled());
-        QVERIFY(!rig.button("Command4(1)")->isHidden());
+        // Register 9 was never written: the window shows the pulser standing.
+        QVERIFY(!rig.button("Command4(0)")->isHidden());
+        QVERIFY(rig.button("Command4(1)")->isHidden());
         QVERIFY(rig.window->closeAllowed());
         QCOMPARE(rig.status.text(), busy);
     }

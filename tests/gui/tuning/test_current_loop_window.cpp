@@ -34,6 +34,30 @@ void typeKey(QLineEdit *box, Qt::Key key, const QString &text = {})
 class CurrentLoopWindowTest : public QObject {
     Q_OBJECT
 private slots:
+    // I-test entered while a Start runs: the step used the test current of the
+    // click, and so do the figures kept of it; the new one is taken afterwards.
+    void testCurrentEnteredDuringStartIsTakenAfterIt()
+    {
+        CurrentLoopWindowRig rig;
+        rig.setText(2, QStringLiteral("1"));
+        QList<StepRun> runs;
+        QObject::connect(rig.window, &CurrentLoopWindow::captureTaken, rig.window, [&runs](const StepRun &run) { runs << run; });
+        const qsizetype before = rig.requests().size();
+        rig.button("Command1")->click();
+        rig.clock.advance(5);
+        rig.setText(2, QStringLiteral("2"));
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QCoreApplication::sendEvent(rig.box(2), &enter);
+        QVERIFY(rig.settle());
+
+        QVERIFY(rig.requests().mid(before).contains(CurrentLoopWindowRig::write(4, 1024)));
+        QVERIFY(!rig.requests().mid(before).contains(CurrentLoopWindowRig::write(4, 2048)));
+        QCOMPARE(runs.size(), 1);
+        QCOMPARE(runs[0].testCurrent, 1.0f);
+        QCOMPARE(rig.values.testCurrent, 2.0f);
+        QCOMPARE(rig.text(2), QStringLiteral("2"));
+    }
+
     void windowAndControls()
     {
         Rig rig;

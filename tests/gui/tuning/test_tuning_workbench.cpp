@@ -528,6 +528,50 @@ private slots:
         }
     }
 
+    // Restore clicked while a Start runs waits for it, says so, and is never
+    // dropped: the starting gains go out after the step test (also when the
+    // window is closed meanwhile: the close waits for Restore, then ends
+    // test mode).
+    void restoreDuringStartWaitsForIt_data()
+    {
+        QTest::addColumn<bool>("closeToo");
+        QTest::newRow("Restore during Start") << false;
+        QTest::newRow("Restore during Start, then close") << true;
+    }
+    void restoreDuringStartWaitsForIt()
+    {
+        QFETCH(bool, closeToo);
+        WorkbenchRig rig;
+        QVERIFY(rig.runSearch());
+        QVERIFY(rig.ramGains() != (CurrentLoopGains {1000, 200}));
+        const int before = int(rig.requests().size());
+        rig.button("Command1")->click();
+        rig.clock.advance(5);
+        rig.inSearch<QPushButton>("restoreGains")->click();
+        QCOMPARE(rig.inSearch<QLabel>("searchResult")->text(),
+                 QStringLiteral("Restore waits for the running command; the starting gains (Kp 1000, Ki 200) go back when it has ended."));
+        QVERIFY(!rig.inSearch<QPushButton>("restoreGains")->isEnabled());
+        QVERIFY(!rig.inSearch<QPushButton>("keepGains")->isEnabled());
+        if (closeToo)
+            rig.window->close();
+        QVERIFY(rig.settle());
+
+        const QList<CurrentLoopWindowRig::Request> sent = rig.requestsFrom(before);
+        const qsizetype stepStarted = sent.indexOf(CurrentLoopWindowRig::write(2, 1));
+        const qsizetype kpBack = sent.indexOf(CurrentLoopWindowRig::write(0, 1000));
+        QVERIFY(stepStarted >= 0);
+        QVERIFY2(kpBack > stepStarted, "the starting gains went out before the step test");
+        QCOMPARE(sent[kpBack + 1], CurrentLoopWindowRig::write(1, 200));
+        QCOMPARE(rig.ramGains(), (CurrentLoopGains {1000, 200}));
+        if (closeToo) {
+            QVERIFY(!rig.window->isVisible());
+            QCOMPARE(sent.last(), CurrentLoopWindowRig::write(2, 0));
+        } else {
+            QCOMPARE(rig.inSearch<QLabel>("searchResult")->text(),
+                     QStringLiteral("The starting gains (Kp 1000, Ki 200) are back in the drive."));
+        }
+    }
+
     // Closing the tuning window ends the search after the running exchange,
     // writes the starting gains back, then ends test mode and closes.
     void closeDuringTheSearch()

@@ -94,8 +94,9 @@ void verifyWriteRun(Cell &cell, const Expectation &expected, int writeGiveUps, C
         report.same(writeGiveUps, 21, QStringLiteral("writes that gave up"));
         break;
     case LineFault::Vanish:
-        // The first write still went through.
-        report.same(writeGiveUps, 20, QStringLiteral("writes that gave up"));
+        // The first write still went through; the port's close ends the
+        // second and the sequence with it (one give-up, nothing more sent).
+        report.same(writeGiveUps, 1, QStringLiteral("writes that gave up"));
         break;
     default:
         report.same(writeGiveUps, 0, QStringLiteral("writes that gave up"));
@@ -275,6 +276,13 @@ Operation resetDriver()
                 report.same(model.ram(reg), defaultWord(row), QStringLiteral("register %1").arg(reg));
                 report.same(model.eeprom(reg), defaultWord(row), QStringLiteral("EEPROM register %1").arg(reg));
             }
+            return;
+        }
+        if (cell.fault == LineFault::Vanish) {
+            // The port's close ends Reset Driver at once, with its one message.
+            const QStringList own = cell.ownMessages();
+            report.check(own.size() == 1 && own[0].startsWith(QStringLiteral("The port was closed: Reset Driver stopped after")),
+                         QStringLiteral("one message on the port's close"));
             return;
         }
         // The save is abandoned too unless its long wait outlasts the fault.

@@ -178,7 +178,14 @@ Operation currentLoopStart()
             report.same(cell.line.status.text(), Said::overWindow, QStringLiteral("status panel"));
             return;
         }
-        verifyOneGiveUp(cell, report, Said::restart, Said::restartTitle);
+        // A vanished port ends the step test as a closed port does: one word that no capture was read.
+        if (cell.fault == LineFault::Vanish)
+            verifyOneGiveUp(cell, report,
+                            QStringLiteral("The port was closed: the step test ended there and no capture was read. "
+                                           "The drive may still be in test mode."),
+                            QStringLiteral("Port closed"));
+        else
+            verifyOneGiveUp(cell, report, Said::restart, Said::restartTitle);
         verifyCurrentLoopFailed(cell, report);
         report.check(!start->isEnabled(), QStringLiteral("Start stays disabled"));
         report.same(cell.line.status.text(), Said::busy, QStringLiteral("status panel"));
@@ -481,9 +488,12 @@ Operation pulserStart()
     op.verify = [](Cell &cell, const Expectation &expected, CellReport &report) {
         auto *w = window<SystemConfigWindow>(cell);
         const DriveModel &model = cell.line.drive.model();
-        report.check(!control<QPushButton>(w, "Command4(1)")->isHidden(), QStringLiteral("Stop shown"));
-        report.check(control<QPushButton>(w, "Command4(0)")->isHidden(), QStringLiteral("Start hidden"));
+        // The buttons follow register 9: Stop only once the drive took 9 <- 1.
+        const bool running = model.pulser().running();
+        report.same(!control<QPushButton>(w, "Command4(1)")->isHidden(), running, QStringLiteral("Stop shown"));
+        report.same(control<QPushButton>(w, "Command4(0)")->isHidden(), running, QStringLiteral("Start hidden"));
         if (expected.success()) {
+            report.check(running, QStringLiteral("Stop shown after a Start that ran"));
             verifySystemConfigFine(cell, report);
             report.check(model.pulser().running(), QStringLiteral("the pulser runs"));
             for (int reg : {28, 26, 25, 24, 27, 22, 9})
@@ -502,8 +512,14 @@ Operation pulserStop()
 {
     Operation op;
     op.name = QStringLiteral("pulser: Stop");
-    op.maxRequests = 12;
-    op.expect = twelveAttempts;
+    // Stop's write, then where it gave up three quiet reads of register 9 to learn what the drive holds.
+    op.maxRequests = 12 + 3;
+    op.expect = [](LineFault fault) {
+        Expectation expected = standardExpectation(fault, 12);
+        if (fault == LineFault::DamagedAlways)
+            expected.receiveFaults = 12 + 3;
+        return expected;
+    };
     op.setup = [](Cell &cell) -> QCoro::Task<> {
         co_await loadedSystemConfig(cell);
         control<QPushButton>(window<SystemConfigWindow>(cell), "Command4(0)")->click();
@@ -517,14 +533,27 @@ Operation pulserStop()
     op.verify = [](Cell &cell, const Expectation &expected, CellReport &report) {
         auto *w = window<SystemConfigWindow>(cell);
         const DriveModel &model = cell.line.drive.model();
-        report.check(!control<QPushButton>(w, "Command4(0)")->isHidden(), QStringLiteral("Start shown"));
         if (expected.success()) {
+            report.check(!control<QPushButton>(w, "Command4(0)")->isHidden(), QStringLiteral("Start shown"));
             verifySystemConfigFine(cell, report);
             report.check(!model.pulser().running(), QStringLiteral("the pulser stopped"));
             return;
         }
-        // A drive that carried out the write whose echo was lost has stopped: nothing to check there.
-        verifySystemConfigFailed(cell, report);
+        // Stop gave up: the window shows what the read-back of register 9 found, or, where none came,
+        // says the pulser may still run and keeps Stop.
+        const bool readBack = cell.line.record.succeeded(3, 9);
+        QStringList said {Said::restart};
+        QStringList titles {Said::restartTitle};
+        if (!readBack) {
+            said << QStringLiteral("Stop did not reach the drive: the internal pulser may still be running.");
+            titles << QStringLiteral("Tunevo");
+        }
+        report.same(cell.ownMessages(), said, QStringLiteral("messages"));
+        report.same(cell.ownTitles(), titles, QStringLiteral("titles"));
+        const bool mayRun = !readBack || model.pulser().running();
+        report.same(!control<QPushButton>(w, "Command4(1)")->isHidden(), mayRun, QStringLiteral("Stop shown"));
+        report.same(control<QPushButton>(w, "Command4(0)")->isHidden(), mayRun, QStringLiteral("Start hidden"));
+        report.check(!w->isEnabled(), QStringLiteral("window disabled"));
     };
     return op;
 }

@@ -151,6 +151,34 @@ private slots:
         QVERIFY(f.link.state().linkIdle);
     }
 
+    // The port closed mid-frame and opened again: the exchange in flight ends
+    // at once (no further attempt, no tail of its frame), and one queued
+    // behind it never goes out on the new session.
+    void closedPortEndsItsSession()
+    {
+        LinkFixture f;
+        TestDrive drive(f);
+        auto first = f.link.readRegisters(1, 0, 1);
+        auto second = f.link.writeRegister(1, 1, 300);
+        f.clock.advance(3);
+        const qsizetype bytesAtClose = f.port.written.size();
+        QVERIFY(bytesAtClose > 0 && bytesAtClose < 8);
+        f.port.close();
+        f.clock.advance(2);
+        f.port.open(LineSettings {});
+        const auto a = f.clock.finish(first);
+        const auto b = f.clock.finish(second);
+        QVERIFY(!a.ok && a.portClosed);
+        QCOMPARE(a.attempts, 1);
+        QVERIFY(!b.ok && b.portClosed);
+        QCOMPARE(b.attempts, 0);
+        QCOMPARE(f.port.written.size(), bytesAtClose);
+        QCOMPARE(f.messages.texts(), QStringList(2, QStringLiteral("Please check connection and restart\uFF01")));
+
+        // A request made in the new session goes out as usual.
+        QVERIFY(f.run(f.link.readRegisters(1, 0, 1)).ok);
+    }
+
     void valueOutOfRangeIsNeverSent()
     {
         LinkFixture f;
