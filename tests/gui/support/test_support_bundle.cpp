@@ -1,4 +1,5 @@
 #include "../params/FakeFileDialogs.h"
+#include "HandMadeZip.h"
 #include "LineRecord.h"
 #include "MainWindowRig.h"
 
@@ -287,7 +288,8 @@ private slots:
 
         QTest::newRow("text") << QByteArray("Current Loop Proportional Gain= 1000 \r\n") << QStringLiteral("it is not a zip file");
         QTest::newRow("empty") << QByteArray() << QStringLiteral("it is not a zip file");
-        QTest::newRow("another zip") << zipOf({{QStringLiteral("photo.txt"), "x"}}) << QStringLiteral("it holds no Tunevo README.txt");
+        QTest::newRow("another zip") << zipOf({{QStringLiteral("photo.txt"), "x"}})
+                                     << QStringLiteral("it holds \"photo.txt\", which is not a file of a support bundle");
         QTest::newRow("another README") << zipOf({{QStringLiteral("README.txt"), "Holiday photos"}})
                                         << QStringLiteral("it holds no Tunevo README.txt");
     }
@@ -308,6 +310,62 @@ private slots:
         QCOMPARE(rig.messages.texts().last(), QStringLiteral("%1 is not a Tunevo support bundle: %2").arg(path, reason));
         QVERIFY(!rig.parameterWindow());
         QVERIFY(!rig.main->findChild<BundleSummaryWindow *>(QStringLiteral("bundleSummary")));
+    }
+
+    // Zips made to harm whoever opens them are refused from their directory,
+    // before any file in them is read: nothing is unpacked, the grid keeps
+    // what it shows, the drive hears nothing.
+    void hostileZipsAreRefusedBeforeAnythingIsRead_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+
+        const QByteArray readme = "Tunevo support bundle\n";
+        const QByteArray ktp = ParameterFile::format({parameterNames(), parameterDefaults()});
+        QList<HandMadeZipEntry> many;
+        for (int i = 0; i < 100000; ++i)
+            many.append({QStringLiteral("e%1").arg(i), {}});
+        QTest::newRow("100,000 entries") << handMadeZip(many)
+                                         << QStringLiteral("it holds 100000 files, more than any support bundle (at most 300)");
+        QTest::newRow("a 10 GB entry") << handMadeZip({{QStringLiteral("README.txt"), readme},
+                                                       {QStringLiteral("screenshot.png"), "\x89PNG", 10000000000ull}})
+                                       << QStringLiteral("screenshot.png is larger than any bundle file (10000000000 bytes)");
+        QTest::newRow("../ in a name") << handMadeZip({{QStringLiteral("README.txt"), readme},
+                                                       {QStringLiteral("../../.profile"), "rm -rf ~\n"}})
+                                       << QStringLiteral("it holds \"../../.profile\", which is not a file of a support bundle");
+        QTest::newRow("an absolute name") << handMadeZip({{QStringLiteral("/tmp/parameters.ktp"), ktp}, {QStringLiteral("README.txt"), readme}})
+                                          << QStringLiteral("it holds \"/tmp/parameters.ktp\", which is not a file of a support bundle");
+        QTest::newRow("a file twice") << handMadeZip({{QStringLiteral("README.txt"), readme},
+                                                      {QStringLiteral("parameters.ktp"), ktp},
+                                                      {QStringLiteral("parameters.ktp"), "Current Loop Proportional Gain= 30000 \r\n"}})
+                                      << QStringLiteral("it holds parameters.ktp twice");
+        QTest::newRow("shorter than listed") << handMadeZip({{QStringLiteral("README.txt"), readme, 5}})
+                                            << QStringLiteral("README.txt is damaged (its checksum does not match)");
+    }
+    void hostileZipsAreRefusedBeforeAnythingIsRead()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        BundleRig rig;
+        rig.main->show();
+        rig.main->showDriveWindow(AppState::Parameters);
+        ParameterWindow *window = rig.parameterWindow();
+        QVERIFY(window->showParameters({parameterNames(), parameterDefaults()}));
+        const QString path = rig.dir.filePath(QStringLiteral("hostile.zip"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+
+        rig.dialogs.answer = path;
+        rig.command(QStringLiteral("openSupportBundle"))->trigger();
+        QCOMPARE(rig.messages.texts().last(), QStringLiteral("%1 is not a Tunevo support bundle: %2").arg(path, reason));
+        QCOMPARE(window->paramValue(), parameterDefaults());
+        QVERIFY(!rig.main->findChild<BundleSummaryWindow *>(QStringLiteral("bundleSummary")));
+        QCOMPARE(QDir(rig.dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList {QStringLiteral("hostile.zip")});
+        QVERIFY(!QFileInfo::exists(rig.dir.filePath(QStringLiteral("../.profile"))));
+        QVERIFY(rig.port->written.isEmpty());
     }
 };
 
