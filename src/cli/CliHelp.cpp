@@ -184,7 +184,7 @@ QString CliHelp::command(CliCommand command)
             "  --csv FILE    also write the samples to FILE (sample, amperes)\n");
         break;
     case CliCommand::Bundle:
-        text = usageLine("bundle FILE.zip") + QStringLiteral(
+        text = usageLine("bundle [--no-frames | --inspect] FILE.zip") + QStringLiteral(
             "Writes a support bundle, one .zip file with what a service engineer asks\n"
             "for: the 21 parameters as a .ktp and the fault history, both read now;\n"
             "the line's figures and its recent frames; the port and adapter; the\n"
@@ -192,7 +192,11 @@ QString CliHelp::command(CliCommand command)
             "each file is. Nothing is written to the drive. A drive that does not\n"
             "answer still gives a bundle, which notes what could not be had; the bundle\n"
             "replaces FILE once it is complete. Exits 0 when FILE was written, 8 when\n"
-            "it could not be.\n");
+            "it could not be.\n"
+            "  --no-frames   leave the recent requests and replies out\n"
+            "  --inspect     print what the bundle FILE holds (README, fault history,\n"
+            "                link figures, its files) without a drive; exits 5 when FILE\n"
+            "                is not a readable bundle\n");
         break;
     case CliCommand::Autotune:
         text = usageLine("autotune") + QStringLiteral(

@@ -52,6 +52,8 @@ QCoro::Task<ExitCode> CliRunner::runCommand()
             checked != ExitCode::Ok)
             co_return checked;
     }
+    if (command == CliCommand::Bundle && m_request.inspect)
+        co_return BundleCommand::inspect(m_request, m_console, m_out);
     if (command == CliCommand::Bundle)
         co_return co_await writeBundle();
     if (const ExitCode resolved = m_session.resolve(m_request.port); resolved != ExitCode::Ok)

@@ -24,7 +24,7 @@ constexpr unsigned only(CliCommand command)
     return OptionInfo::bit(command);
 }
 
-const std::array<OptionInfo, 22> optionTable {{
+const std::array<OptionInfo, 24> optionTable {{
     {"port", 0, true, 0},
     {"com", 0, true, 0},
     {"simulate", 0, false, 0},
@@ -47,6 +47,8 @@ const std::array<OptionInfo, 22> optionTable {{
     {"overshoot", 0, true, only(CliCommand::Tune)},
     {"max-tests", 0, true, only(CliCommand::Tune)},
     {"keep", 0, false, only(CliCommand::Tune)},
+    {"no-frames", 0, false, only(CliCommand::Bundle)},
+    {"inspect", 0, false, only(CliCommand::Bundle)},
 }};
 
 constexpr qint64 maxStatsReads = 100000;
@@ -236,7 +238,9 @@ CliRequest parseCommandLine(const QStringList &arguments)
     // Where the drive is.
     const int portChoices = int(given.contains(QStringLiteral("port"))) + int(given.contains(QStringLiteral("com")))
         + int(given.contains(QStringLiteral("simulate")));
-    if (portChoices == 0)
+    // bundle --inspect reads a file and needs no drive.
+    const bool needsNoDrive = command == CliCommand::Bundle && given.contains(QStringLiteral("inspect"));
+    if (portChoices == 0 && !needsNoDrive)
         return refuse(request, ExitCode::Usage,
                       QStringLiteral("no drive chosen: give --port DEVICE, --com N or --simulate"));
     if (portChoices > 1)
@@ -280,6 +284,10 @@ CliRequest parseCommandLine(const QStringList &arguments)
         break;
     case CliCommand::Bundle:
         request.bundlePath = positionals.first();
+        request.noFrames = given.contains(QStringLiteral("no-frames"));
+        request.inspect = given.contains(QStringLiteral("inspect"));
+        if (request.noFrames && request.inspect)
+            return refuse(request, ExitCode::Usage, QStringLiteral("--no-frames is for writing a bundle, --inspect for reading one; give one"));
         break;
     case CliCommand::Probe: {
         request.stats = given.contains(QStringLiteral("stats"));

@@ -52,6 +52,8 @@ struct CliRequest {
     bool stats = false;                  // probe --stats
     int reads = 100;                     // probe --stats --reads N
     QString bundlePath;                  // bundle FILE.zip
+    bool noFrames = false;               // bundle --no-frames
+    bool inspect = false;                // bundle --inspect FILE.zip
 };
 
 // Reads the arguments after the program's name. Global options may stand

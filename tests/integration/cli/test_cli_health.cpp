@@ -175,6 +175,26 @@ private slots:
                  qPrintable(readme));
         QVERIFY(files.value(QStringLiteral("port.txt")).startsWith("Port " + missing.toUtf8() + ", closed"));
 
+        // Without the recent frames, as the user asked; --inspect shows what
+        // a bundle holds without a drive, and refuses a zip that is no bundle.
+        const QString lean = m_dir.filePath(QStringLiteral("lean.zip"));
+        const CliRun noFrames = run_({QStringLiteral("--port"), missing, QStringLiteral("bundle"), QStringLiteral("--no-frames"), lean});
+        QCOMPARE(noFrames.exitCode, 0);
+        files = unzip(lean);
+        QVERIFY(!files.contains(QStringLiteral("recent-frames.txt")));
+        QVERIFY(files.value(QStringLiteral("README.txt")).contains("\nLeft out by the user: recent-frames.txt\n"));
+        const CliRun inspected = run_({QStringLiteral("bundle"), QStringLiteral("--inspect"), lean});
+        QCOMPARE(inspected.exitCode, 0);
+        QVERIFY2(inspected.out.startsWith("Tunevo support bundle\n"), inspected.out.constData());
+        QVERIFY(inspected.out.contains("\nIn the zip:\nREADME.txt ("));
+        QVERIFY(inspected.out.contains("\nport.txt ("));
+        QVERIFY(!inspected.out.contains("recent-frames.txt ("));
+        QVERIFY(inspected.err.isEmpty());
+        const CliRun notABundle = run_({QStringLiteral("bundle"), QStringLiteral("--inspect"), trace});
+        QCOMPARE(notABundle.exitCode, 5);
+        QCOMPARE(notABundle.err, QByteArray("tunevo-cli: " + trace.toUtf8() + " is not a Tunevo support bundle: it is not a zip file\n"));
+        QVERIFY(notABundle.out.isEmpty());
+
         // A bundle that cannot be written fails as any result that cannot.
         const CliRun unwritable = run_({QStringLiteral("--port"), missing, QStringLiteral("bundle"),
                                         m_dir.filePath(QStringLiteral("no/such/folder/b.zip"))});
