@@ -10,7 +10,7 @@ double LinkFigures::recentRetryRate() const
 
 bool LinkFigures::retriesHigh() const
 {
-    return recentRetryRate() > LinkHealth::highRetryRate;
+    return recentExchanges >= LinkHealth::fewestExchangesToJudge && recentRetryRate() > LinkHealth::highRetryRate;
 }
 
 LinkHealth::LinkHealth(Clock &clock, QObject *parent)
