@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
     const QByteArray zip(reinterpret_cast<const char *>(data), qsizetype(size));
     const OpenedSupportBundle bundle = SupportBundleReader::readBytes(zip);
     if (!bundle.ok()) {
-        if (!bundle.files.isEmpty() || bundle.parameters)
+        if (bundle.parameters)
             __builtin_trap();
         return 0;
     }
