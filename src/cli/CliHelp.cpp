@@ -88,7 +88,7 @@ QString CliHelp::command(CliCommand command)
     QString text;
     switch (command) {
     case CliCommand::Probe:
-        text = usageLine("probe [--stats [--reads N]]") + QStringLiteral(
+        text = usageLine("probe [--stats [--reads N] [--reset] [--json]]") + QStringLiteral(
             "Reads register 0 once, with no retry, as the Com Config window does when it\n"
             "opens a port. A late or damaged reply still counts as a drive. Prints the\n"
             "device and exits 0 when a drive answers, 3 when none does.\n\n"
@@ -97,7 +97,9 @@ QString CliHelp::command(CliCommand command)
             "              port opened: exchanges, attempts, retries, give-ups, failed\n"
             "              attempts by kind, and the reply time (median, 99th percentile,\n"
             "              worst). Exits 4 when a read gave up.\n"
-            "  --reads N   the number of reads for --stats, 1 to 100000 (default 100)\n");
+            "  --reads N   the number of reads for --stats, 1 to 100000 (default 100)\n"
+            "  --reset     count only the N reads, not the probe before them\n"
+            "  --json      print the figures as one JSON object (times in microseconds)\n");
         break;
     case CliCommand::Read:
         text = usageLine("read [-o FILE.ktp] [--json]") + QStringLiteral(

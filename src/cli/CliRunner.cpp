@@ -66,7 +66,11 @@ QCoro::Task<ExitCode> CliRunner::runCommand()
 
     switch (command) {
     case CliCommand::Probe:
-        m_out.line(QStringLiteral("drive found on %1").arg(m_session.device()));
+        // With --json standard output holds the JSON object alone.
+        if (m_request.json)
+            m_console.message(QStringLiteral("tunevo-cli: drive found on %1").arg(m_session.device()));
+        else
+            m_out.line(QStringLiteral("drive found on %1").arg(m_session.device()));
         if (m_request.stats)
             co_return co_await HealthCommands::stats(m_session, m_request, m_console, m_out);
         co_return ExitCode::Ok;

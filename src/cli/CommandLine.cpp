@@ -24,7 +24,7 @@ constexpr unsigned only(CliCommand command)
     return OptionInfo::bit(command);
 }
 
-const std::array<OptionInfo, 24> optionTable {{
+const std::array<OptionInfo, 25> optionTable {{
     {"port", 0, true, 0},
     {"com", 0, true, 0},
     {"simulate", 0, false, 0},
@@ -33,7 +33,7 @@ const std::array<OptionInfo, 24> optionTable {{
     {"help", 'h', false, 0},
     {"version", 0, false, 0},
     {"output", 'o', true, only(CliCommand::Read)},
-    {"json", 0, false, only(CliCommand::Read) | only(CliCommand::Errors) | only(CliCommand::Diff)},
+    {"json", 0, false, only(CliCommand::Read) | only(CliCommand::Errors) | only(CliCommand::Diff) | only(CliCommand::Probe)},
     {"eeprom", 0, false, only(CliCommand::Write)},
     {"verify", 0, false, only(CliCommand::Write)},
     {"only-differences", 0, false, only(CliCommand::Write)},
@@ -44,6 +44,7 @@ const std::array<OptionInfo, 24> optionTable {{
     {"csv", 0, true, only(CliCommand::Step)},
     {"stats", 0, false, only(CliCommand::Probe)},
     {"reads", 0, true, only(CliCommand::Probe)},
+    {"reset", 0, false, only(CliCommand::Probe)},
     {"overshoot", 0, true, only(CliCommand::Tune)},
     {"max-tests", 0, true, only(CliCommand::Tune)},
     {"keep", 0, false, only(CliCommand::Tune)},
@@ -291,6 +292,10 @@ CliRequest parseCommandLine(const QStringList &arguments)
         break;
     case CliCommand::Probe: {
         request.stats = given.contains(QStringLiteral("stats"));
+        request.resetFigures = given.contains(QStringLiteral("reset"));
+        if ((request.json || request.resetFigures) && !request.stats)
+            return refuse(request, ExitCode::Usage,
+                          QStringLiteral("%1 goes with --stats").arg(request.json ? QStringLiteral("--json") : QStringLiteral("--reset")));
         if (!given.contains(QStringLiteral("reads")))
             break;
         if (!request.stats)

@@ -50,6 +50,7 @@ struct CliRequest {
     int maxTests = 20;
     bool keep = false;
     bool stats = false;                  // probe --stats
+    bool resetFigures = false;           // probe --stats --reset
     int reads = 100;                     // probe --stats --reads N
     QString bundlePath;                  // bundle FILE.zip
     bool noFrames = false;               // bundle --no-frames
