@@ -51,6 +51,7 @@ void LinkHealth::restart()
     m_recent.fill(0);
     m_recentNext = 0;
     m_lastNotSent = false;
+    emit changed();
 }
 
 LinkFigures LinkHealth::figures() const

@@ -64,7 +64,8 @@ public:
     LinkFigures figures() const;
     const RecentFrames &recentFrames() const { return m_frames; }
     Clock &clock() const { return m_clock; }
-    // Figures afresh; the recent frames stay.
+    // Figures afresh; the recent frames stay. The user's reset (Com Config,
+    // tunevo-cli probe --stats --reset) and every opening of the port.
     void restart();
 
     void requestSent(const QByteArray &frame) override;
