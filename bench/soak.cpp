@@ -128,6 +128,23 @@ struct Tally {
     std::array<qint64, int(Kind::Count)> faults {};
 };
 
+// The recent frames as they hold them, read back: entries and the bytes of
+// their frames and notes.
+struct RingMeasure {
+    int entries = 0;
+    qint64 bytes = 0;
+};
+
+RingMeasure measureRing(const RecentFrames &frames)
+{
+    RingMeasure measure;
+    for (const RecentFrames::Event &event : frames.events()) {
+        ++measure.entries;
+        measure.bytes += event.bytes.size();
+    }
+    return measure;
+}
+
 class Soak {
 public:
     Soak(qint64 exchanges, quint64 seed) : m_exchanges(exchanges), m_random(seed) {}
@@ -146,6 +163,7 @@ public:
             if (i == memoryMarkExchange) {
                 markKiB = residentKiB();
                 m_framesMarkBytes = m_link.health().recentFrames().memoryBytes();
+                m_framesMark = measureRing(m_link.health().recentFrames());
             }
             if (i % 1000 == 0)
                 std::printf("%lld exchanges, %lld failed checks\n", i, m_tally.failures);
@@ -343,6 +361,23 @@ private:
                     "(bound %lld KiB)\n",
                     frames.size(), frames.dropped(), m_framesMarkBytes / 1024, memoryMarkExchange,
                     frames.memoryBytes() / 1024, recentFramesLimitBytes / 1024);
+        // What the ring holds, read back event by event: its entries and the
+        // bytes of their frames and notes must stay within its two rings.
+        const RingMeasure end = measureRing(frames);
+        std::printf("Recent frames held: %d entries, %lld bytes after %d exchanges; %d entries, %lld bytes at the end "
+                    "(rings of %d entries and %d bytes)\n",
+                    m_framesMark.entries, m_framesMark.bytes, memoryMarkExchange, end.entries, end.bytes,
+                    frames.capacity(), frames.byteCapacity());
+        for (const RingMeasure &measure : {m_framesMark, end}) {
+            if (measure.entries > frames.capacity() || measure.bytes > frames.byteCapacity()) {
+                std::printf("The recent frames held more than their rings\n");
+                status = 1;
+            }
+        }
+        if (end.entries != frames.size() || (m_exchanges > 0 && end.entries == 0)) {
+            std::printf("The recent frames lost count of what they hold\n");
+            status = 1;
+        }
         if (frames.memoryBytes() > recentFramesLimitBytes
             || (m_framesMarkBytes >= 0 && frames.memoryBytes() != m_framesMarkBytes)) {
             std::printf("The recent frames outgrew their bound\n");
@@ -376,6 +411,7 @@ private:
     LineRecord m_record;
     Tally m_tally;
     qint64 m_framesMarkBytes = -1;
+    RingMeasure m_framesMark;
     const qint64 m_exchanges;
     std::mt19937_64 m_random;
     quint64 m_nextValue = 1;

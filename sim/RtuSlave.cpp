@@ -24,13 +24,13 @@ bool checksumValid(QByteArrayView frame)
     return quint8(frame[frame.size() - 2]) == crcLowByte(crc) && quint8(frame[frame.size() - 1]) == crcHighByte(crc);
 }
 
-ReplyPlan exceptionReply(quint8 function, quint8 code)
+ReplyPlan exceptionReply(quint8 function, quint8 code, qint64 latencyUs)
 {
     QByteArray frame;
     frame.append(char(RtuSlave::driveAddress));
     frame.append(char(function | 0x80));
     frame.append(char(code));
-    return ReplyPlan::reply(sealed(frame), WireTiming::answerLatencyUs);
+    return ReplyPlan::reply(sealed(frame), latencyUs);
 }
 } // namespace
 
@@ -84,11 +84,11 @@ std::optional<ReplyPlan> RtuSlave::answer(const QByteArray &request)
     plan.request = request;
     plan.fault = fault.kind;
     if (fault.kind == Fault::Kind::Vanish) {
-        plan.vanishAfterUs = WireTiming::answerLatencyUs;
+        plan.vanishAfterUs = m_answerLatencyUs;
         return plan;
     }
     if (fault.kind == Fault::Kind::Exception) {
-        plan.chunks = exceptionReply(function, quint8(fault.value)).chunks;
+        plan.chunks = exceptionReply(function, quint8(fault.value), m_answerLatencyUs).chunks;
         return plan;
     }
 
@@ -98,20 +98,20 @@ std::optional<ReplyPlan> RtuSlave::answer(const QByteArray &request)
     switch (function) {
     case 3:
         if (quantity < 1 || quantity > maxReadCount)
-            reply = exceptionReply(function, IllegalDataValue);
+            reply = exceptionReply(function, IllegalDataValue, m_answerLatencyUs);
         else if (int(reg) + quantity > DriveModel::registerCount)
-            reply = exceptionReply(function, IllegalDataAddress);
+            reply = exceptionReply(function, IllegalDataAddress, m_answerLatencyUs);
         else
             reply = readReply(reg, quantity);
         break;
     case 6:
         if (!DriveModel::contains(reg))
-            reply = exceptionReply(function, IllegalDataAddress);
+            reply = exceptionReply(function, IllegalDataAddress, m_answerLatencyUs);
         else
             reply = writeReply(request);
         break;
     default:
-        reply = exceptionReply(function, IllegalFunction);
+        reply = exceptionReply(function, IllegalFunction, m_answerLatencyUs);
         break;
     }
     plan.chunks = reply.chunks;
@@ -132,13 +132,13 @@ ReplyPlan RtuSlave::readReply(quint16 start, quint16 count) const
         frame.append(char(value >> 8));
         frame.append(char(value & 0xFF));
     }
-    return ReplyPlan::reply(sealed(frame), WireTiming::answerLatencyUs);
+    return ReplyPlan::reply(sealed(frame), m_answerLatencyUs);
 }
 
 ReplyPlan RtuSlave::writeReply(const QByteArray &request)
 {
     const auto effect = m_model.writeRegister(wordAt(request, 2), wordAt(request, 4));
     const qint64 latencyUs = effect == DriveModel::WriteEffect::EepromSaved ? WireTiming::eepromSaveUs
-                                                                            : WireTiming::answerLatencyUs;
+                                                                            : m_answerLatencyUs;
     return ReplyPlan::reply(request, latencyUs);
 }

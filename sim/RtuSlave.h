@@ -2,6 +2,7 @@
 
 #include "FaultInjector.h"
 #include "ReplyPlan.h"
+#include "WireTiming.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -42,6 +43,11 @@ public:
 
     FaultInjector &faults() { return m_faults; }
 
+    // From the last request byte to the first reply byte (the drive's
+    // turnaround); WireTiming::answerLatencyUs unless set.
+    void setAnswerLatencyUs(qint64 us) { m_answerLatencyUs = us; }
+    qint64 answerLatencyUs() const { return m_answerLatencyUs; }
+
     int requestsAnswered() const { return m_requestsAnswered; }
     int bytesDiscarded() const { return m_bytesDiscarded; }
 
@@ -54,6 +60,7 @@ private:
     FaultInjector m_faults;
     QByteArray m_partial;
     qint64 m_lastByteUs = 0;
+    qint64 m_answerLatencyUs = WireTiming::answerLatencyUs;
     int m_requestsAnswered = 0;
     int m_bytesDiscarded = 0;
 };

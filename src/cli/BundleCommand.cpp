@@ -4,6 +4,8 @@
 #include "cli/DriveSession.h"
 #include "cli/ResultOutput.h"
 #include "support/SupportBundleCollector.h"
+#include "support/SupportBundleReader.h"
+#include "support/SupportBundleText.h"
 #include "support/SupportBundleWriter.h"
 
 #include <QCoreApplication>
@@ -15,7 +17,8 @@ QCoro::Task<ExitCode> BundleCommand::write(DriveSession &session, CliRequest req
     sources.programName = QStringLiteral("tunevo-cli");
     sources.programVersion = QCoreApplication::applicationVersion();
     sources.connectionProblem = session.failure();
-    const SupportBundleContent content = co_await collectSupportBundle(session.link(), sources);
+    SupportBundleContent content = co_await collectSupportBundle(session.link(), sources);
+    SupportBundleText::leaveOut(content, false, request.noFrames);
     const QString error = SupportBundleWriter::write(request.bundlePath, content);
     if (!error.isEmpty()) {
         console.message(QStringLiteral("tunevo-cli: the support bundle could not be written to %1: %2").arg(request.bundlePath, error));
@@ -25,4 +28,21 @@ QCoro::Task<ExitCode> BundleCommand::write(DriveSession &session, CliRequest req
         console.message(QStringLiteral("tunevo-cli: not in the bundle: %1").arg(note));
     out.line(QStringLiteral("support bundle written to %1").arg(request.bundlePath));
     co_return ExitCode::Ok;
+}
+
+ExitCode BundleCommand::inspect(const CliRequest &request, Console &console, ResultOutput &out)
+{
+    const OpenedSupportBundle bundle = SupportBundleReader::read(request.bundlePath);
+    if (!bundle.ok()) {
+        console.message(QStringLiteral("tunevo-cli: %1 is not a Tunevo support bundle: %2").arg(request.bundlePath, bundle.error));
+        return ExitCode::BadFile;
+    }
+    QString summary = bundle.summary();
+    if (summary.endsWith(QLatin1Char('\n')))
+        summary.chop(1);
+    for (const QString &line : summary.split(QLatin1Char('\n'))) {
+        if (!out.line(line))
+            return ExitCode::OutputFailed;
+    }
+    return ExitCode::Ok;
 }

@@ -90,7 +90,7 @@ QString CliHelp::command(CliCommand command)
     QString text;
     switch (command) {
     case CliCommand::Probe:
-        text = usageLine("probe [--stats [--reads N]]") + QStringLiteral(
+        text = usageLine("probe [--stats [--reads N] [--reset] [--json]]") + QStringLiteral(
             "Reads register 0 once, with no retry, as the Com Config window does when it\n"
             "opens a port. A late or damaged reply still counts as a drive. Prints the\n"
             "device and exits 0 when a drive answers, 3 when none does.\n\n"
@@ -99,7 +99,9 @@ QString CliHelp::command(CliCommand command)
             "              port opened: exchanges, attempts, retries, give-ups, failed\n"
             "              attempts by kind, and the reply time (median, 99th percentile,\n"
             "              worst). Exits 4 when a read gave up.\n"
-            "  --reads N   the number of reads for --stats, 1 to 100000 (default 100)\n");
+            "  --reads N   the number of reads for --stats, 1 to 100000 (default 100)\n"
+            "  --reset     count only the N reads, not the probe before them\n"
+            "  --json      print the figures as one JSON object (times in microseconds)\n");
         break;
     case CliCommand::Read:
         text = usageLine("read [-o FILE.ktp] [--json]") + QStringLiteral(
@@ -188,7 +190,7 @@ QString CliHelp::command(CliCommand command)
             "read first go back, the drive leaves test mode, and it exits 130, 143 or 129.\n");
         break;
     case CliCommand::Bundle:
-        text = usageLine("bundle FILE.zip") + QStringLiteral(
+        text = usageLine("bundle [--no-frames | --inspect] FILE.zip") + QStringLiteral(
             "Writes a support bundle, one .zip file with what a service engineer asks\n"
             "for: the 21 parameters as a .ktp and the fault history, both read now;\n"
             "the line's figures and its recent frames; the port and adapter; the\n"
@@ -196,7 +198,11 @@ QString CliHelp::command(CliCommand command)
             "each file is. Nothing is written to the drive. A drive that does not\n"
             "answer still gives a bundle, which notes what could not be had; the bundle\n"
             "replaces FILE once it is complete. Exits 0 when FILE was written, 8 when\n"
-            "it could not be.\n");
+            "it could not be.\n"
+            "  --no-frames   leave the recent requests and replies out\n"
+            "  --inspect     print what the bundle FILE holds (README, fault history,\n"
+            "                link figures, its files) without a drive; exits 5 when FILE\n"
+            "                is not a readable bundle\n");
         break;
     case CliCommand::Autotune:
         text = usageLine("autotune") + QStringLiteral(

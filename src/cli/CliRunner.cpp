@@ -57,6 +57,8 @@ QCoro::Task<ExitCode> CliRunner::runCommand()
             checked != ExitCode::Ok)
             co_return checked;
     }
+    if (command == CliCommand::Bundle && m_request.inspect)
+        co_return BundleCommand::inspect(m_request, m_console, m_out);
     if (command == CliCommand::Bundle)
         co_return co_await writeBundle();
     // A command that changes the current loop puts the drive back when a
@@ -91,7 +93,11 @@ QCoro::Task<ExitCode> CliRunner::runCommand()
 
     switch (command) {
     case CliCommand::Probe:
-        m_out.line(QStringLiteral("drive found on %1").arg(m_session.device()));
+        // With --json standard output holds the JSON object alone.
+        if (m_request.json)
+            m_console.message(QStringLiteral("tunevo-cli: drive found on %1").arg(m_session.device()));
+        else
+            m_out.line(QStringLiteral("drive found on %1").arg(m_session.device()));
         if (m_request.stats)
             co_return co_await HealthCommands::stats(m_session, m_request, m_console, m_out);
         co_return ExitCode::Ok;

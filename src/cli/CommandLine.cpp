@@ -24,7 +24,7 @@ constexpr unsigned only(CliCommand command)
     return OptionInfo::bit(command);
 }
 
-const std::array<OptionInfo, 22> optionTable {{
+const std::array<OptionInfo, 25> optionTable {{
     {"port", 0, true, 0},
     {"com", 0, true, 0},
     {"simulate", 0, false, 0},
@@ -33,7 +33,8 @@ const std::array<OptionInfo, 22> optionTable {{
     {"help", 'h', false, 0},
     {"version", 0, false, 0},
     {"output", 'o', true, only(CliCommand::Read)},
-    {"json", 0, false, only(CliCommand::Read) | only(CliCommand::Errors) | only(CliCommand::Diff) | only(CliCommand::Tune)},
+    {"json", 0, false, only(CliCommand::Read) | only(CliCommand::Errors) | only(CliCommand::Diff) | only(CliCommand::Tune)
+                           | only(CliCommand::Probe)},
     {"eeprom", 0, false, only(CliCommand::Write)},
     {"verify", 0, false, only(CliCommand::Write)},
     {"only-differences", 0, false, only(CliCommand::Write)},
@@ -44,9 +45,12 @@ const std::array<OptionInfo, 22> optionTable {{
     {"csv", 0, true, only(CliCommand::Step)},
     {"stats", 0, false, only(CliCommand::Probe)},
     {"reads", 0, true, only(CliCommand::Probe)},
+    {"reset", 0, false, only(CliCommand::Probe)},
     {"overshoot", 0, true, only(CliCommand::Tune)},
     {"max-tests", 0, true, only(CliCommand::Tune)},
     {"keep", 0, false, only(CliCommand::Tune)},
+    {"no-frames", 0, false, only(CliCommand::Bundle)},
+    {"inspect", 0, false, only(CliCommand::Bundle)},
 }};
 
 constexpr qint64 maxStatsReads = 100000;
@@ -236,7 +240,9 @@ CliRequest parseCommandLine(const QStringList &arguments)
     // Where the drive is.
     const int portChoices = int(given.contains(QStringLiteral("port"))) + int(given.contains(QStringLiteral("com")))
         + int(given.contains(QStringLiteral("simulate")));
-    if (portChoices == 0)
+    // bundle --inspect reads a file and needs no drive.
+    const bool needsNoDrive = command == CliCommand::Bundle && given.contains(QStringLiteral("inspect"));
+    if (portChoices == 0 && !needsNoDrive)
         return refuse(request, ExitCode::Usage,
                       QStringLiteral("no drive chosen: give --port DEVICE, --com N or --simulate"));
     if (portChoices > 1)
@@ -280,9 +286,17 @@ CliRequest parseCommandLine(const QStringList &arguments)
         break;
     case CliCommand::Bundle:
         request.bundlePath = positionals.first();
+        request.noFrames = given.contains(QStringLiteral("no-frames"));
+        request.inspect = given.contains(QStringLiteral("inspect"));
+        if (request.noFrames && request.inspect)
+            return refuse(request, ExitCode::Usage, QStringLiteral("--no-frames is for writing a bundle, --inspect for reading one; give one"));
         break;
     case CliCommand::Probe: {
         request.stats = given.contains(QStringLiteral("stats"));
+        request.resetFigures = given.contains(QStringLiteral("reset"));
+        if ((request.json || request.resetFigures) && !request.stats)
+            return refuse(request, ExitCode::Usage,
+                          QStringLiteral("%1 goes with --stats").arg(request.json ? QStringLiteral("--json") : QStringLiteral("--reset")));
         if (!given.contains(QStringLiteral("reads")))
             break;
         if (!request.stats)

@@ -50,8 +50,11 @@ struct CliRequest {
     int maxTests = 20;
     bool keep = false;
     bool stats = false;                  // probe --stats
+    bool resetFigures = false;           // probe --stats --reset
     int reads = 100;                     // probe --stats --reads N
     QString bundlePath;                  // bundle FILE.zip
+    bool noFrames = false;               // bundle --no-frames
+    bool inspect = false;                // bundle --inspect FILE.zip
 };
 
 // Reads the arguments after the program's name. Global options may stand

@@ -10,7 +10,7 @@ double LinkFigures::recentRetryRate() const
 
 bool LinkFigures::retriesHigh() const
 {
-    return recentRetryRate() > LinkHealth::highRetryRate;
+    return recentExchanges >= LinkHealth::fewestExchangesToJudge && recentRetryRate() > LinkHealth::highRetryRate;
 }
 
 LinkHealth::LinkHealth(Clock &clock, QObject *parent)
@@ -51,6 +51,7 @@ void LinkHealth::restart()
     m_recent.fill(0);
     m_recentNext = 0;
     m_lastNotSent = false;
+    emit changed();
 }
 
 LinkFigures LinkHealth::figures() const

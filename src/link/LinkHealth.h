@@ -40,7 +40,8 @@ struct LinkFigures {
     // Retries per exchange over the recent exchanges.
     double recentRetryRate() const;
     // More than 1 % retries over the last 100 exchanges: a cable or adapter
-    // problem shows here long before the first give-up.
+    // problem shows here long before the first give-up. Not before 20
+    // exchanges since the port opened: one retry among the first ten is noise.
     bool retriesHigh() const;
 };
 
@@ -52,6 +53,7 @@ class LinkHealth final : public QObject, public LinkTrace {
 public:
     static constexpr int recentWindow = 100;
     static constexpr double highRetryRate = 0.01;
+    static constexpr int fewestExchangesToJudge = 20;
 
     explicit LinkHealth(Clock &clock, QObject *parent = nullptr);
 
@@ -62,7 +64,8 @@ public:
     LinkFigures figures() const;
     const RecentFrames &recentFrames() const { return m_frames; }
     Clock &clock() const { return m_clock; }
-    // Figures afresh; the recent frames stay.
+    // Figures afresh; the recent frames stay. The user's reset (Com Config,
+    // tunevo-cli probe --stats --reset) and every opening of the port.
     void restart();
 
     void requestSent(const QByteArray &frame) override;

@@ -42,6 +42,7 @@ public:
 
     int size() const { return m_size; }
     int capacity() const { return int(m_entries.size()); }
+    int byteCapacity() const { return int(m_bytes.size()); }
     // Events lost to the rings since the start or the last clear().
     qint64 dropped() const { return m_dropped; }
     // Oldest first.

@@ -6,9 +6,11 @@
 #include <QSharedPointer>
 
 namespace {
-QCoro::Task<QString> askForFile(QWidget *parent, QString caption, QString filter, QFileDialog::AcceptMode mode)
+QCoro::Task<QString> askForFile(QWidget *parent, QString caption, QString filter, QFileDialog::AcceptMode mode,
+                                QString defaultSuffix = QString())
 {
     auto *dialog = new QFileDialog(parent, caption, QString(), filter);
+    dialog->setDefaultSuffix(defaultSuffix);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAcceptMode(mode);
     dialog->setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
@@ -27,7 +29,7 @@ QCoro::Task<QString> QtFileDialogs::openFile(QWidget *parent, QString caption, Q
     co_return co_await askForFile(parent, caption, filter, QFileDialog::AcceptOpen);
 }
 
-QCoro::Task<QString> QtFileDialogs::saveFile(QWidget *parent, QString caption, QString filter)
+QCoro::Task<QString> QtFileDialogs::saveFile(QWidget *parent, QString caption, QString filter, QString defaultSuffix)
 {
-    co_return co_await askForFile(parent, caption, filter, QFileDialog::AcceptSave);
+    co_return co_await askForFile(parent, caption, filter, QFileDialog::AcceptSave, defaultSuffix);
 }

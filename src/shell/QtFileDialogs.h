@@ -7,5 +7,5 @@
 class QtFileDialogs final : public FileDialogs {
 public:
     QCoro::Task<QString> openFile(QWidget *parent, QString caption, QString filter) override;
-    QCoro::Task<QString> saveFile(QWidget *parent, QString caption, QString filter) override;
+    QCoro::Task<QString> saveFile(QWidget *parent, QString caption, QString filter, QString defaultSuffix = QString()) override;
 };

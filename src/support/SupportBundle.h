@@ -30,6 +30,7 @@ struct SupportBundleContent {
     QStringList portDetails;     // the port and its adapter, as Com Config shows them
     QByteArray screenshotPng;    // empty without a main window (tunevo-cli)
     QStringList notes;           // what could not be had, and why
+    QStringList leftOut;         // the files the user chose to leave out
 };
 
 // The names of the files inside a bundle.

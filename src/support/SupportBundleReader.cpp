@@ -4,14 +4,18 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QHash>
+#include <QRegularExpression>
 
 #include <quazip.h>
 #include <quazipfile.h>
 
 namespace {
-// One file of the bundle, read whole; nothing when it is missing, too large
-// or damaged (*problem says which).
-std::optional<QByteArray> readEntry(QuaZip &archive, const QString &name, QString *problem)
+// One file of the bundle, read whole; nothing when it is missing or damaged
+// (*problem says which). The directory was checked, so the size it gives is
+// at most a bundle file's; the entry is read to that size and one byte more,
+// which tells a file that is longer than its directory says.
+std::optional<QByteArray> readEntry(QuaZip &archive, const QString &name, qint64 listedSize, QString *problem)
 {
     if (!archive.setCurrentFile(name, QuaZip::csSensitive))
         return std::nullopt;
@@ -20,15 +24,20 @@ std::optional<QByteArray> readEntry(QuaZip &archive, const QString &name, QStrin
         *problem = QStringLiteral("%1 cannot be read (error %2)").arg(name).arg(file.getZipError());
         return std::nullopt;
     }
-    // The listed size is not trusted: reading stops one chunk past the limit.
-    QByteArray bytes;
-    char chunk[64 * 1024];
-    for (qint64 got; bytes.size() <= SupportBundleReader::largestFile && (got = file.read(chunk, sizeof chunk)) > 0;)
-        bytes.append(chunk, qsizetype(got));
+    QByteArray bytes(qsizetype(listedSize), Qt::Uninitialized);
+    qint64 got = 0;
+    for (qint64 n; got < listedSize && (n = file.read(bytes.data() + got, listedSize - got)) > 0;)
+        got += n;
+    char beyond;
+    const bool longer = got == listedSize && file.read(&beyond, 1) > 0;
     const bool damaged = file.getZipError() != UNZ_OK;
     file.close();
-    if (bytes.size() > SupportBundleReader::largestFile) {
-        *problem = QStringLiteral("%1 is larger than any bundle file (%2 bytes or more)").arg(name).arg(bytes.size());
+    if (longer || got != listedSize) {
+        *problem = QStringLiteral("%1 is damaged (it does not hold the %2 bytes the zip lists)").arg(name).arg(listedSize);
+        return std::nullopt;
+    }
+    if (file.getZipError() == UNZ_CRCERROR) {
+        *problem = QStringLiteral("%1 is damaged (its checksum does not match)").arg(name);
         return std::nullopt;
     }
     if (damaged || file.getZipError() != UNZ_OK) {
@@ -37,7 +46,71 @@ std::optional<QByteArray> readEntry(QuaZip &archive, const QString &name, QStrin
     }
     return bytes;
 }
+
+// The zip's directory, checked entry by entry before any file is read:
+// each entry's listed size by name, or the refusal naming the entry.
+struct CheckedDirectory {
+    QString refusal;
+    QStringList shown;
+    QHash<QString, qint64> sizes;
+};
+
+CheckedDirectory checkDirectory(QuaZip &archive)
+{
+    CheckedDirectory directory;
+    const int listed = archive.getEntriesCount();
+    if (listed > SupportBundleReader::mostFiles) {
+        directory.refusal = QStringLiteral("it holds %1 files, more than any support bundle (at most %2)")
+                                .arg(listed)
+                                .arg(SupportBundleReader::mostFiles);
+        return directory;
+    }
+    int count = 0;
+    for (bool more = archive.goToFirstFile(); more; more = archive.goToNextFile()) {
+        // The count in the zip's end record may understate the directory.
+        if (++count > SupportBundleReader::mostFiles) {
+            directory.refusal = QStringLiteral("it holds more than %1 files, more than any support bundle")
+                                    .arg(SupportBundleReader::mostFiles);
+            return directory;
+        }
+        QuaZipFileInfo64 info;
+        if (!archive.getCurrentFileInfo(&info)) {
+            directory.refusal = QStringLiteral("its list of files is damaged (entry %1)").arg(count);
+            return directory;
+        }
+        if (!SupportBundleReader::isBundleFile(info.name)) {
+            directory.refusal = QStringLiteral("it holds \"%1\", which is not a file of a support bundle").arg(info.name);
+            return directory;
+        }
+        if (directory.sizes.contains(info.name)) {
+            directory.refusal = QStringLiteral("it holds %1 twice").arg(info.name);
+            return directory;
+        }
+        if (info.uncompressedSize > quint64(SupportBundleReader::largestFile)) {
+            directory.refusal = QStringLiteral("%1 is larger than any bundle file (%2 bytes)").arg(info.name).arg(info.uncompressedSize);
+            return directory;
+        }
+        directory.sizes.insert(info.name, qint64(info.uncompressedSize));
+        directory.shown << QStringLiteral("%1 (%2 bytes)").arg(info.name).arg(info.uncompressedSize);
+    }
+    if (archive.getZipError() != UNZ_OK && archive.getZipError() != UNZ_END_OF_LIST_OF_FILE)
+        directory.refusal = QStringLiteral("its list of files is damaged (error %1)").arg(archive.getZipError());
+    return directory;
+}
 } // namespace
+
+bool SupportBundleReader::isBundleFile(const QString &name)
+{
+    namespace Files = SupportBundleFiles;
+    static const QStringList own {Files::readme,       Files::parameters, Files::faultHistory,
+                                  Files::captures,     Files::linkHealth, Files::recentFrames,
+                                  Files::port,         Files::versions,   Files::screenshot};
+    if (own.contains(name))
+        return true;
+    // capture-N.csv, N from 1 without leading zeros
+    static const QRegularExpression capture(QStringLiteral("\\Acapture-[1-9][0-9]{0,3}\\.csv\\z"));
+    return capture.match(name).hasMatch();
+}
 
 QString OpenedSupportBundle::summary() const
 {
@@ -59,32 +132,44 @@ QString OpenedSupportBundle::summary() const
 
 OpenedSupportBundle SupportBundleReader::readBytes(const QByteArray &zip)
 {
-    OpenedSupportBundle bundle;
     QByteArray data = zip;
     QBuffer buffer(&data);
-    QuaZip archive(&buffer);
+    return readDevice(buffer);
+}
+
+OpenedSupportBundle SupportBundleReader::readDevice(QIODevice &zip)
+{
+    OpenedSupportBundle bundle;
+    QuaZip archive(&zip);
     if (!archive.open(QuaZip::mdUnzip)) {
         bundle.error = QStringLiteral("it is not a zip file");
         return bundle;
     }
-    for (const QuaZipFileInfo64 &info : archive.getFileInfoList64())
-        bundle.files << QStringLiteral("%1 (%2 bytes)").arg(info.name).arg(info.uncompressedSize);
+    const CheckedDirectory directory = checkDirectory(archive);
+    if (!directory.refusal.isEmpty()) {
+        bundle.error = directory.refusal;
+        return bundle;
+    }
+    bundle.files = directory.shown;
+    const auto entry = [&](const QString &name, QString *problem) {
+        return ::readEntry(archive, name, directory.sizes.value(name), problem);
+    };
 
     QString problem;
-    const std::optional<QByteArray> readme = readEntry(archive, SupportBundleFiles::readme, &problem);
+    const std::optional<QByteArray> readme = entry(SupportBundleFiles::readme, &problem);
     if (!readme || !readme->startsWith("Tunevo support bundle")) {
         bundle.error = problem.isEmpty() ? QStringLiteral("it holds no Tunevo %1").arg(SupportBundleFiles::readme) : problem;
         return bundle;
     }
     bundle.readme = QString::fromUtf8(*readme);
     problem.clear();
-    if (const auto text = readEntry(archive, SupportBundleFiles::faultHistory, &problem))
+    if (const auto text = entry(SupportBundleFiles::faultHistory, &problem))
         bundle.faultHistory = QString::fromUtf8(*text);
-    if (const auto text = readEntry(archive, SupportBundleFiles::linkHealth, &problem))
+    if (const auto text = entry(SupportBundleFiles::linkHealth, &problem))
         bundle.linkHealth = QString::fromUtf8(*text);
 
     problem.clear();
-    if (const auto ktp = readEntry(archive, SupportBundleFiles::parameters, &problem)) {
+    if (const auto ktp = entry(SupportBundleFiles::parameters, &problem)) {
         QByteArray ktpBytes = *ktp;
         QBuffer ktpBuffer(&ktpBytes);
         ktpBuffer.open(QIODevice::ReadOnly);
@@ -117,8 +202,6 @@ OpenedSupportBundle SupportBundleReader::read(const QString &path)
         return refused(file.errorString());
     if (file.size() > largestBundle)
         return refused(QStringLiteral("it is larger than any support bundle (%1 bytes)").arg(file.size()));
-    const QByteArray bytes = file.read(largestBundle + 1);
-    if (bytes.size() > largestBundle)
-        return refused(QStringLiteral("it is larger than any support bundle"));
-    return readBytes(bytes);
+    // The zip is read where it lies: only its directory and the files shown.
+    return readDevice(file);
 }

@@ -101,8 +101,9 @@ QList<std::pair<QString, QByteArray>> SupportBundleText::files(const SupportBund
     }
     add(Files::linkHealth, lines(content.linkFigures),
         QStringLiteral("how the line behaved since the port opened: exchanges, retries, give-ups, failed attempts by kind, reply times"));
-    add(Files::recentFrames, content.recentFrames,
-        QStringLiteral("the recent requests and replies kept in memory, with times and outcomes (the line trace's format)"));
+    if (!content.leftOut.contains(Files::recentFrames))
+        add(Files::recentFrames, content.recentFrames,
+            QStringLiteral("the recent requests and replies kept in memory, with times and outcomes (the line trace's format)"));
     add(Files::port, lines(content.portDetails), QStringLiteral("the port and its adapter, as the Com Config window shows them"));
     add(Files::versions, versions(content), QStringLiteral("the program's version, Qt's version and the operating system"));
     if (!content.screenshotPng.isEmpty())
@@ -116,6 +117,8 @@ QList<std::pair<QString, QByteArray>> SupportBundleText::files(const SupportBund
                         QString(),
                         QStringLiteral("Files:")};
     readme << described;
+    if (!content.leftOut.isEmpty())
+        readme << QString() << QStringLiteral("Left out by the user: %1").arg(content.leftOut.join(QStringLiteral(", ")));
     if (!content.notes.isEmpty()) {
         readme << QString() << QStringLiteral("Could not be had:");
         for (const QString &note : content.notes)
@@ -123,4 +126,40 @@ QList<std::pair<QString, QByteArray>> SupportBundleText::files(const SupportBund
     }
     files.prepend({Files::readme, lines(readme)});
     return files;
+}
+
+QString SupportBundleText::whatItHolds(const SupportBundleContent &content)
+{
+    namespace Files = SupportBundleFiles;
+    QStringList text {QStringLiteral("The support bundle will hold:")};
+    QStringList names;
+    qint64 total = 0;
+    for (const auto &[name, bytes] : files(content)) {
+        text << QStringLiteral("  %1 (%2 bytes)").arg(name).arg(bytes.size());
+        names << name;
+        total += bytes.size();
+    }
+    text << QStringLiteral("%1 files, %2 bytes before compression.").arg(names.size()).arg(total);
+    QStringList private_;
+    if (names.contains(Files::port))
+        private_ << QStringLiteral("the port's adapter with its serial number (%1)").arg(Files::port);
+    if (names.contains(Files::recentFrames))
+        private_ << QStringLiteral("the recent requests and replies on the line (%1)").arg(Files::recentFrames);
+    if (names.contains(Files::screenshot))
+        private_ << QStringLiteral("a picture of the whole program window (%1)").arg(Files::screenshot);
+    if (!private_.isEmpty())
+        text << QString() << QStringLiteral("Whoever receives it sees %1.").arg(private_.join(QStringLiteral(", ")));
+    return text.join(QLatin1Char('\n'));
+}
+
+void SupportBundleText::leaveOut(SupportBundleContent &content, bool screenshot, bool recentFrames)
+{
+    if (screenshot && !content.screenshotPng.isEmpty()) {
+        content.screenshotPng.clear();
+        content.leftOut << SupportBundleFiles::screenshot;
+    }
+    if (recentFrames && !content.leftOut.contains(SupportBundleFiles::recentFrames)) {
+        content.recentFrames.clear();
+        content.leftOut << SupportBundleFiles::recentFrames;
+    }
 }

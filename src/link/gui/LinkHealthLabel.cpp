@@ -3,6 +3,8 @@
 #include "link/LinkFiguresText.h"
 #include "link/LinkHealth.h"
 
+#include <QAction>
+
 LinkHealthLabel::LinkHealthLabel(LinkHealth &health, QWidget *parent)
     : QLabel(parent)
     , m_health(health)
@@ -15,6 +17,12 @@ LinkHealthLabel::LinkHealthLabel(LinkHealth &health, QWidget *parent)
     small.setPointSizeF(small.pointSizeF() * 0.85);
     setFont(small);
     m_normalPalette = palette();
+    // Figures afresh, e.g. after the cable was changed; the port stays open.
+    auto *reset = new QAction(tr("Reset figures"), this);
+    reset->setObjectName(QStringLiteral("resetLinkFigures"));
+    connect(reset, &QAction::triggered, this, [this] { m_health.restart(); });
+    addAction(reset);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(&m_health, &LinkHealth::changed, this, [this] {
         if (isVisible())
             refresh();

@@ -7,6 +7,7 @@ class LinkHealth;
 // A few lines of the line's health since the port opened, for the Com Config
 // window; every figure is in its tooltip and accessible description. The
 // text turns dark orange while retries pass 1 % of the last 100 exchanges.
+// Its context menu's "Reset figures" starts them afresh.
 class LinkHealthLabel final : public QLabel {
     Q_OBJECT
 public:

@@ -7,7 +7,9 @@
 #include "shell/FileDialogs.h"
 #include "shell/MainWindow.h"
 #include "support/SupportBundleReader.h"
+#include "support/SupportBundleText.h"
 #include "support/SupportBundleWriter.h"
+#include "support/gui/BundleConsentDialog.h"
 #include "support/gui/BundleSummaryWindow.h"
 
 #include <QAction>
@@ -22,6 +24,13 @@ const QString SupportBundleCommands::fileFilter = QStringLiteral("Tunevo bundle 
 
 namespace {
 const QString bundleTitle = QStringLiteral("Support bundle");
+
+// The consent dialog the program shows; one for the program's run.
+BundleConsent &consentDialog()
+{
+    static BundleConsentDialog dialog;
+    return dialog;
+}
 } // namespace
 
 SupportBundleCommands::SupportBundleCommands(MainWindow &main, DriveLink &link, Messages &messages,
@@ -32,6 +41,7 @@ SupportBundleCommands::SupportBundleCommands(MainWindow &main, DriveLink &link, 
     , m_messages(messages)
     , m_dialogs(dialogs)
     , m_sources(std::move(sources))
+    , m_consent(&consentDialog())
 {
     QMenu *option = main.menuBar()->findChild<QMenu *>(QStringLiteral("option"));
     Q_ASSERT(option);
@@ -70,7 +80,8 @@ QCoro::Task<> SupportBundleCommands::save()
     QPointer<SupportBundleCommands> self(this);
     Messages &messages = m_messages;
 
-    QString path = co_await m_dialogs.saveFile(&m_main, tr("Save support bundle"), fileFilter);
+    // The dialog adds ".zip" itself, so it asks before replacing a bundle.
+    const QString path = co_await m_dialogs.saveFile(&m_main, tr("Save support bundle"), fileFilter, QStringLiteral("zip"));
     if (!self)
         co_return;
     if (path.isEmpty()) {
@@ -78,8 +89,6 @@ QCoro::Task<> SupportBundleCommands::save()
         m_save->setEnabled(true);
         co_return;
     }
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".zip");
 
     // The picture shows the window as the user saw it when asking.
     SupportBundleSources sources = m_sources;
@@ -87,9 +96,21 @@ QCoro::Task<> SupportBundleCommands::save()
     sources.gridParameters = [self]() -> std::optional<ParameterFileContent> {
         return self ? self->gridParameters() : std::nullopt;
     };
-    const SupportBundleContent content = co_await collectSupportBundle(m_link, sources);
+    SupportBundleContent content = co_await collectSupportBundle(m_link, sources);
     if (!self)
         co_return;
+    // Nothing is written before the user has seen what will be shared.
+    const QString holds = SupportBundleText::whatItHolds(content);
+    const BundleConsentAnswer consent = co_await m_consent->ask(&m_main, holds, !content.screenshotPng.isEmpty());
+    if (!self)
+        co_return;
+    if (!consent.save) {
+        m_saving = false;
+        m_save->setEnabled(true);
+        emit finished();
+        co_return;
+    }
+    SupportBundleText::leaveOut(content, !consent.screenshot, !consent.recentFrames);
     const QString error = SupportBundleWriter::write(path, content);
     const QString shownPath = QDir::toNativeSeparators(path);
     if (!error.isEmpty()) {

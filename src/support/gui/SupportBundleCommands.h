@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/SupportBundleCollector.h"
+#include "support/gui/BundleConsent.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -27,6 +28,9 @@ public:
     SupportBundleCommands(MainWindow &main, DriveLink &link, Messages &messages, FileDialogs &dialogs,
                           SupportBundleSources sources);
 
+    // Where the user agrees to what a bundle holds; a dialog unless set.
+    void setConsent(BundleConsent &consent) { m_consent = &consent; }
+
     QAction *saveAction() const { return m_save; }
     QAction *openAction() const { return m_open; }
     bool isSaving() const { return m_saving; }
@@ -50,4 +54,5 @@ private:
     QAction *m_save;
     QAction *m_open;
     bool m_saving = false;
+    BundleConsent *m_consent;
 };

@@ -2,6 +2,7 @@
 
 #include "shell/FileDialogs.h"
 
+#include <QFileInfo>
 #include <QStringList>
 
 // File dialogs that answer at once with a preset path; an empty path is a cancel.
@@ -12,12 +13,17 @@ public:
         filters << filter;
         co_return QString(answer); // QCoro moves from an lvalue given to co_return
     }
-    QCoro::Task<QString> saveFile(QWidget *, QString, QString filter) override
+    // As the real dialog, adds the default suffix to a name typed without one.
+    QCoro::Task<QString> saveFile(QWidget *, QString, QString filter, QString defaultSuffix) override
     {
         filters << filter;
+        suffixes << defaultSuffix;
+        if (!answer.isEmpty() && !defaultSuffix.isEmpty() && QFileInfo(answer).suffix().isEmpty())
+            co_return answer + QLatin1Char('.') + defaultSuffix;
         co_return QString(answer); // QCoro moves from an lvalue given to co_return
     }
 
     QString answer;
     QStringList filters;
+    QStringList suffixes; // the default suffix each save dialog was given
 };

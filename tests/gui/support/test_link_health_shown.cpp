@@ -3,6 +3,7 @@
 #include "link/gui/LinkStatusMark.h"
 #include "shell/MainStatusBar.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QTest>
 
@@ -51,6 +52,18 @@ private slots:
             QVERIFY(rig.clock.runUntilReady(task));
         }
         QVERIFY(!panel->autoFillBackground());
+
+        // "Reset figures" in the label's menu starts them afresh; the port stays open.
+        auto *reset = label->findChild<QAction *>(QStringLiteral("resetLinkFigures"));
+        QVERIFY(reset);
+        QCOMPARE(reset->text(), QStringLiteral("Reset figures"));
+        reset->trigger();
+        QVERIFY2(label->text().startsWith(QStringLiteral("Line: 0 exchanges\n0 retries, 0 give-ups")), qPrintable(label->text()));
+        QVERIFY(panel->toolTip().contains(QStringLiteral("Exchanges: 0; attempts: 0;")));
+        QVERIFY(panel->toolTip().startsWith(QStringLiteral("Port /dev/ttyUSB0, open since ")));
+        auto task = rig.link->readRegisters(1, 0, 1);
+        QVERIFY(rig.clock.runUntilReady(task));
+        QVERIFY2(label->text().startsWith(QStringLiteral("Line: 1 exchange")), qPrintable(label->text()));
     }
 };
 

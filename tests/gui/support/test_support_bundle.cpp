@@ -1,4 +1,6 @@
 #include "../params/FakeFileDialogs.h"
+#include "FakeBundleConsent.h"
+#include "HandMadeZip.h"
 #include "LineRecord.h"
 #include "MainWindowRig.h"
 
@@ -15,6 +17,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/resource.h>
+#include <csignal>
 
 #include <quazip.h>
 #include <quazipfile.h>
@@ -65,6 +70,7 @@ ParameterFileContent parametersIn(const QByteArray &ktp)
 // the simulated drive in virtual time.
 struct BundleRig : MainWindowRig {
     FakeFileDialogs dialogs;
+    FakeBundleConsent consent;
     StepHistory captures;
     SupportBundleCommands *commands = nullptr;
     QTemporaryDir dir;
@@ -79,6 +85,7 @@ struct BundleRig : MainWindowRig {
         sources.programVersion = QStringLiteral("0.1");
         sources.captures = &captures;
         commands = new SupportBundleCommands(*main, *link, messages, dialogs, sources);
+        commands->setConsent(consent);
     }
 
     // Saves a bundle through the Option menu as the user does; its path.
@@ -89,6 +96,11 @@ struct BundleRig : MainWindowRig {
         for (int ms = 0; ms < 120000 && commands->isSaving(); ++ms)
             clock.advance(1);
         return dialogs.answer.endsWith(QStringLiteral(".zip")) ? dialogs.answer : dialogs.answer + QStringLiteral(".zip");
+    }
+
+    QStringList filesInDir() const
+    {
+        return QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     }
 
     ParameterWindow *parameterWindow() const { return main->findChild<ParameterWindow *>(QStringLiteral("Form5")); }
@@ -163,6 +175,77 @@ private slots:
         const LineRecord frames = LineRecord::fromTraceFile(files.value(QStringLiteral("recent-frames.txt")));
         QCOMPARE(frames.requests(), 24); // the probe of Com Config, the bundle's probe, 21 parameters, the history
         QVERIFY(frames.succeeded(3, 16));
+
+        // The save dialog was given the suffix, so it asked before replacing;
+        // the user saw every file with its size and what in them is private.
+        QCOMPARE(rig.dialogs.suffixes.last(), QStringLiteral("zip"));
+        const QString holds = rig.consent.shown.last();
+        QVERIFY2(holds.startsWith(QStringLiteral("The support bundle will hold:\n  README.txt (")), qPrintable(holds));
+        for (const QString &name : files.keys()) {
+            if (name != QStringLiteral("README.txt"))
+                QVERIFY2(holds.contains(QStringLiteral("\n  %1 (%2 bytes)").arg(name).arg(files.value(name).size())), qPrintable(name));
+        }
+        QVERIFY2(holds.endsWith(QStringLiteral("Whoever receives it sees the port's adapter with its serial number (port.txt), "
+                                               "the recent requests and replies on the line (recent-frames.txt), "
+                                               "a picture of the whole program window (screenshot.png).")),
+                 qPrintable(holds));
+        QVERIFY(rig.consent.offeredScreenshot);
+    }
+
+    void theUserLeavesTheScreenshotAndTheFramesOutOrCancels()
+    {
+        BundleRig rig;
+        rig.showAndOpenPort();
+        rig.consent.answer = {true, false, false};
+        const QString path = rig.save(QStringLiteral("lean.zip"));
+        const QMap<QString, QByteArray> files = unzip(path);
+        QVERIFY(!files.contains(QStringLiteral("screenshot.png")));
+        QVERIFY(!files.contains(QStringLiteral("recent-frames.txt")));
+        QVERIFY(files.contains(QStringLiteral("port.txt")));
+        const QString readme = QString::fromUtf8(files.value(QStringLiteral("README.txt")));
+        QVERIFY2(readme.contains(QStringLiteral("\nLeft out by the user: screenshot.png, recent-frames.txt\n")), qPrintable(readme));
+        QVERIFY(!readme.contains(QStringLiteral("  recent-frames.txt ")));
+
+        // Cancel writes nothing, not even a temporary file.
+        const QStringList before = rig.filesInDir();
+        const int shown = rig.messages.texts().size();
+        rig.consent.answer = {false, true, true};
+        rig.save(QStringLiteral("cancelled.zip"));
+        QCOMPARE(rig.filesInDir(), before);
+        QCOMPARE(rig.messages.texts().size(), shown);
+        QVERIFY(rig.command(QStringLiteral("saveSupportBundle"))->isEnabled());
+    }
+
+    // A write the file system refuses names the system's reason, and the
+    // bundle saved before stays as it was.
+    void aFailedWriteShowsTheSystemsReason()
+    {
+        BundleRig rig;
+        rig.main->show();
+        const QString path = rig.dir.filePath(QStringLiteral("old.zip"));
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("the bundle of yesterday");
+        old.close();
+
+        // A file size limit makes every write past 4 KiB fail with EFBIG.
+        rlimit saved {};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = 4096;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        rig.save(QStringLiteral("old.zip"));
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousHandler);
+
+        QCOMPARE(rig.messages.texts().last(),
+                 QStringLiteral("The support bundle could not be written to %1: File too large").arg(path));
+        QCOMPARE(rig.messages.shown.last().title, QStringLiteral("Support bundle"));
+        QFile kept(path);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("the bundle of yesterday"));
+        QCOMPARE(rig.filesInDir(), QStringList {QStringLiteral("old.zip")});
     }
 
     void aDriveThatDoesNotAnswerStillGivesABundle()
@@ -287,7 +370,8 @@ private slots:
 
         QTest::newRow("text") << QByteArray("Current Loop Proportional Gain= 1000 \r\n") << QStringLiteral("it is not a zip file");
         QTest::newRow("empty") << QByteArray() << QStringLiteral("it is not a zip file");
-        QTest::newRow("another zip") << zipOf({{QStringLiteral("photo.txt"), "x"}}) << QStringLiteral("it holds no Tunevo README.txt");
+        QTest::newRow("another zip") << zipOf({{QStringLiteral("photo.txt"), "x"}})
+                                     << QStringLiteral("it holds \"photo.txt\", which is not a file of a support bundle");
         QTest::newRow("another README") << zipOf({{QStringLiteral("README.txt"), "Holiday photos"}})
                                         << QStringLiteral("it holds no Tunevo README.txt");
     }
@@ -308,6 +392,61 @@ private slots:
         QCOMPARE(rig.messages.texts().last(), QStringLiteral("%1 is not a Tunevo support bundle: %2").arg(path, reason));
         QVERIFY(!rig.parameterWindow());
         QVERIFY(!rig.main->findChild<BundleSummaryWindow *>(QStringLiteral("bundleSummary")));
+    }
+
+    // Zips made to harm whoever opens them are refused from their directory,
+    // before any file in them is read: nothing is unpacked, the grid keeps
+    // what it shows, the drive hears nothing.
+    void hostileZipsAreRefusedBeforeAnythingIsRead_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+
+        const QByteArray readme = "Tunevo support bundle\n";
+        const QByteArray ktp = ParameterFile::format({parameterNames(), parameterDefaults()});
+        QList<HandMadeZipEntry> many;
+        for (int i = 0; i < 100000; ++i)
+            many.append({QStringLiteral("e%1").arg(i), {}});
+        QTest::newRow("100,000 entries") << handMadeZip(many)
+                                         << QStringLiteral("it holds 100000 files, more than any support bundle (at most 300)");
+        QTest::newRow("a 10 GB entry") << handMadeZip({{QStringLiteral("README.txt"), readme},
+                                                       {QStringLiteral("screenshot.png"), "\x89PNG", 10000000000ull}})
+                                       << QStringLiteral("screenshot.png is larger than any bundle file (10000000000 bytes)");
+        QTest::newRow("../ in a name") << handMadeZip({{QStringLiteral("README.txt"), readme},
+                                                       {QStringLiteral("../../.profile"), "rm -rf ~\n"}})
+                                       << QStringLiteral("it holds \"../../.profile\", which is not a file of a support bundle");
+        QTest::newRow("an absolute name") << handMadeZip({{QStringLiteral("/tmp/parameters.ktp"), ktp}, {QStringLiteral("README.txt"), readme}})
+                                          << QStringLiteral("it holds \"/tmp/parameters.ktp\", which is not a file of a support bundle");
+        QTest::newRow("a file twice") << handMadeZip({{QStringLiteral("README.txt"), readme},
+                                                      {QStringLiteral("parameters.ktp"), ktp},
+                                                      {QStringLiteral("parameters.ktp"), "Current Loop Proportional Gain= 30000 \r\n"}})
+                                      << QStringLiteral("it holds parameters.ktp twice");
+        QTest::newRow("shorter than listed") << handMadeZip({{QStringLiteral("README.txt"), readme, 5}})
+                                            << QStringLiteral("README.txt is damaged (its checksum does not match)");
+    }
+    void hostileZipsAreRefusedBeforeAnythingIsRead()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        BundleRig rig;
+        rig.main->show();
+        rig.main->showDriveWindow(AppState::Parameters);
+        ParameterWindow *window = rig.parameterWindow();
+        QVERIFY(window->showParameters({parameterNames(), parameterDefaults()}));
+        const QString path = rig.dir.filePath(QStringLiteral("hostile.zip"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+
+        rig.dialogs.answer = path;
+        rig.command(QStringLiteral("openSupportBundle"))->trigger();
+        QCOMPARE(rig.messages.texts().last(), QStringLiteral("%1 is not a Tunevo support bundle: %2").arg(path, reason));
+        QCOMPARE(window->paramValue(), parameterDefaults());
+        QVERIFY(!rig.main->findChild<BundleSummaryWindow *>(QStringLiteral("bundleSummary")));
+        QCOMPARE(rig.filesInDir(), QStringList {QStringLiteral("hostile.zip")});
+        QVERIFY(!QFileInfo::exists(rig.dir.filePath(QStringLiteral("../.profile"))));
+        QVERIFY(rig.port->written.isEmpty());
     }
 };
 

@@ -6,6 +6,8 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -100,9 +102,32 @@ private slots:
                     .match(out)
                     .hasMatch());
 
+        // --reset counts the reads alone; --json prints the figures as one object.
+        const QString jsonTrace = m_dir.filePath(QStringLiteral("stats-json.trace"));
+        const CliRun json = cliFindingTheDrive({QStringLiteral("probe"), QStringLiteral("--stats"), QStringLiteral("--reads"),
+                                                QStringLiteral("25"), QStringLiteral("--reset"), QStringLiteral("--json")},
+                                               jsonTrace, {}, [](const CliRun &r) { return r.exitCode != 3; });
+        const LineRecord jsonRecord = LineRecord::fromTraceFile(fileBytes(jsonTrace));
+        // A busy machine may cost the probe an attempt or a give-up of its own.
+        QVERIFY2(json.exitCode == 0 || (json.exitCode == 4 && jsonRecord.giveUps() > 0), json.err.constData());
+        QJsonParseError parseError;
+        const QJsonObject figures = QJsonDocument::fromJson(json.out, &parseError).object();
+        QVERIFY2(parseError.error == QJsonParseError::NoError, json.out.constData());
+        QCOMPARE(figures.value(QStringLiteral("exchanges")).toInt(), 25);
+        const int jsonAttempts = figures.value(QStringLiteral("attempts")).toInt();
+        QVERIFY(jsonAttempts >= 25 && jsonAttempts < jsonRecord.requests()); // not the probe's
+        QCOMPARE(figures.value(QStringLiteral("portOpen")).toBool(), true);
+        QCOMPARE(figures.value(QStringLiteral("last100")).toObject().value(QStringLiteral("exchanges")).toInt(), 25);
+        QVERIFY(figures.value(QStringLiteral("failedAttempts")).toObject().contains(QStringLiteral("damaged")));
+        QVERIFY(figures.value(QStringLiteral("replyTimeMedianUs")).toDouble() > 0);
+        QVERIFY(json.err.contains("drive found on "));
+
         const CliRun refused = cli({QStringLiteral("probe"), QStringLiteral("--reads"), QStringLiteral("5")});
         QCOMPARE(refused.exitCode, 2);
         QVERIFY(refused.err.contains("--reads goes with --stats"));
+        const CliRun jsonAlone = cli({QStringLiteral("probe"), QStringLiteral("--json")});
+        QCOMPARE(jsonAlone.exitCode, 2);
+        QVERIFY(jsonAlone.err.contains("--json goes with --stats"));
     }
 
     void bundleOfTheDriveAndWithout()
@@ -174,6 +199,26 @@ private slots:
         QVERIFY2(readme.contains(QStringLiteral("Could not be had:\n  - the drive's parameters and fault history: %1").arg(missing)),
                  qPrintable(readme));
         QVERIFY(files.value(QStringLiteral("port.txt")).startsWith("Port " + missing.toUtf8() + ", closed"));
+
+        // Without the recent frames, as the user asked; --inspect shows what
+        // a bundle holds without a drive, and refuses a zip that is no bundle.
+        const QString lean = m_dir.filePath(QStringLiteral("lean.zip"));
+        const CliRun noFrames = run_({QStringLiteral("--port"), missing, QStringLiteral("bundle"), QStringLiteral("--no-frames"), lean});
+        QCOMPARE(noFrames.exitCode, 0);
+        files = unzip(lean);
+        QVERIFY(!files.contains(QStringLiteral("recent-frames.txt")));
+        QVERIFY(files.value(QStringLiteral("README.txt")).contains("\nLeft out by the user: recent-frames.txt\n"));
+        const CliRun inspected = run_({QStringLiteral("bundle"), QStringLiteral("--inspect"), lean});
+        QCOMPARE(inspected.exitCode, 0);
+        QVERIFY2(inspected.out.startsWith("Tunevo support bundle\n"), inspected.out.constData());
+        QVERIFY(inspected.out.contains("\nIn the zip:\nREADME.txt ("));
+        QVERIFY(inspected.out.contains("\nport.txt ("));
+        QVERIFY(!inspected.out.contains("recent-frames.txt ("));
+        QVERIFY(inspected.err.isEmpty());
+        const CliRun notABundle = run_({QStringLiteral("bundle"), QStringLiteral("--inspect"), trace});
+        QCOMPARE(notABundle.exitCode, 5);
+        QCOMPARE(notABundle.err, QByteArray("tunevo-cli: " + trace.toUtf8() + " is not a Tunevo support bundle: it is not a zip file\n"));
+        QVERIFY(notABundle.out.isEmpty());
 
         // A bundle that cannot be written fails as any result that cannot.
         const CliRun unwritable = run_({QStringLiteral("--port"), missing, QStringLiteral("bundle"),

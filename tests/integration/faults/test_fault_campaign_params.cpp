@@ -21,7 +21,7 @@ const QString resetDone = QStringLiteral("Reset finish successfully!");
 class NoFileDialogs final : public FileDialogs {
 public:
     QCoro::Task<QString> openFile(QWidget *, QString, QString) override { co_return QString(); }
-    QCoro::Task<QString> saveFile(QWidget *, QString, QString) override { co_return QString(); }
+    QCoro::Task<QString> saveFile(QWidget *, QString, QString, QString) override { co_return QString(); }
 };
 
 NoFileDialogs noDialogs;

@@ -16,7 +16,7 @@ namespace {
 class NoFileDialogs final : public FileDialogs {
 public:
     QCoro::Task<QString> openFile(QWidget *, QString, QString) override { co_return QString(); }
-    QCoro::Task<QString> saveFile(QWidget *, QString, QString) override { co_return QString(); }
+    QCoro::Task<QString> saveFile(QWidget *, QString, QString, QString) override { co_return QString(); }
 };
 } // namespace
 

@@ -151,7 +151,13 @@ private slots:
         QTest::newRow("1 retry in 100 is 1 %, not above") << oneIn100 << false << 1;
         QTest::newRow("2 retries in 100") << twoIn100 << true << 2;
         QTest::newRow("2 retries, then 100 clean exchanges") << slidOut << false << 0;
-        QTest::newRow("1 retry in the first 10 exchanges") << QList<int> {0, 0, 0, 1, 0, 0, 0, 0, 0, 0} << true << 1;
+        QTest::newRow("1 retry in the first 10 exchanges: too few to judge") << QList<int> {0, 0, 0, 1, 0, 0, 0, 0, 0, 0} << false << 1;
+        QList<int> oneIn19(19, 0);
+        oneIn19[0] = 1;
+        QList<int> oneIn20 = oneIn19;
+        oneIn20.append(0);
+        QTest::newRow("1 retry in 19 exchanges") << oneIn19 << false << 1;
+        QTest::newRow("1 retry in 20 exchanges is 5 %") << oneIn20 << true << 1;
         QTest::newRow("none") << QList<int>(150, 0) << false << 0;
     }
     void retriesOverTheLastHundredExchanges()

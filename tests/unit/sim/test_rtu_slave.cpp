@@ -98,6 +98,15 @@ private slots:
         // 405 bytes take 116 ms on the wire, longer than the 111 ms standard wait.
         const auto captureTimes = bench.answer(request(3, 5, 200)).arrivalTimesUs();
         QCOMPARE(captureTimes.last(), WireTiming::answerLatencyUs + 116016);
+
+        // The turnaround can be set, for a drive slower or quicker than the
+        // simulated one; every kind of reply follows it.
+        for (const qint64 turnaroundUs : {2000, 6000}) {
+            bench.slave.setAnswerLatencyUs(turnaroundUs);
+            QCOMPARE(bench.answer(request(3, 0, 1)).arrivalTimesUs().first(), turnaroundUs + 286);
+            QCOMPARE(bench.answer(request(6, 0, 1000)).arrivalTimesUs().first(), turnaroundUs + 286);
+            QCOMPARE(bench.answer(request(3, 0, 7)).arrivalTimesUs().first(), turnaroundUs + 286); // an exception reply
+        }
     }
 
     void repliesFollowEachOtherOnTheLine()
