@@ -272,6 +272,7 @@ private:
         for (const QString &rule : broken)
             fail(index, r, qPrintable(rule));
         bool vanished = false;
+        int vanishedAt = -1; // the attempt whose port vanished
         bool straggler = false; // the last attempt's reply may still be arriving
         int receiveMessages = 0;
         int missed = 0;
@@ -307,10 +308,16 @@ private:
             }
             if (outcome == Outcome::Damaged || outcome == Outcome::WrongAddress)
                 ++receiveMessages;
+            if (!vanished && kind == Kind::Vanish)
+                vanishedAt = a;
             vanished = vanished || kind == Kind::Vanish;
             straggler = outcome == Outcome::Short && (kind == Kind::None || kind == Kind::Delay || kind == Kind::Split);
         }
-        if (!result.ok && result.attempts != attemptsPerExchange)
+        // A vanished port ends its port session and with it the exchange: no
+        // attempt goes out on the closed port; any other give-up takes four.
+        if (!result.ok && vanishedAt >= 0 && result.attempts != vanishedAt + 1)
+            fail(index, r, "went on after its port vanished");
+        if (!result.ok && vanishedAt < 0 && result.attempts != attemptsPerExchange)
             fail(index, r, "gave up before four attempts");
         if (missed > 0 && m_tally.timingMisses <= 20)
             std::fprintf(stderr, "exchange %lld: %d clean replies came too late for the look%s\n", index, missed,
