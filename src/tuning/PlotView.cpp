@@ -18,6 +18,14 @@ void PlotView::setFullView(float plotSpan, int sampleCount)
     m_views[0] = View {0, qint16(sampleCount - 1), plotSpan, -2 * plotSpan};
 }
 
+bool PlotView::push(const View &view)
+{
+    if (m_viewLevel == stackSize - 1)
+        return false;
+    m_views[++m_viewLevel] = view;
+    return true;
+}
+
 void PlotView::press(Button button, float x, float y)
 {
     if (button == Button::Left) {

@@ -28,6 +28,10 @@ public:
     // Entry 0 as a capture sets it: samples 0 to sampleCount - 1, +-plotSpan.
     void setFullView(float plotSpan, int sampleCount);
 
+    // Pushes a view as a zoom does (Fit): false, and nothing changes, when
+    // the stack is full.
+    bool push(const View &view);
+
     void press(Button button, float x, float y);
     // buttons: what is held during the move.
     void move(Button buttons, float x, float y);

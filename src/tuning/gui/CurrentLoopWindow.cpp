@@ -15,12 +15,14 @@
 #include "tuning/TuningValues.h"
 #include "tuning/gui/CaptureExport.h"
 #include "tuning/gui/StepPlot.h"
+#include "tuning/gui/StepPlotAxes.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 
 namespace {
@@ -152,11 +154,15 @@ void CurrentLoopWindow::buildControls()
     connect(m_plot, &StepPlot::pointerAt, this, &CurrentLoopWindow::showPointer);
     connect(m_plot, &StepPlot::pointerLeft, this, [this] { m_pointerReadout->clear(); });
 
-    // Under the plot: where the pointer is, and how the captured step went,
-    // on two lines so that every figure is readable.
+    // Numbers around the plot, under it in the stacking so the documented picture stays whole.
+    new StepPlotAxes(m_plot, this); // owned by the window
+
+    // Above the plot: where the pointer is; under the axes: how the captured
+    // step went, on two lines so that every figure is readable.
     m_pointerReadout = new QLabel(this);
     m_pointerReadout->setObjectName(QStringLiteral("pointerReadout"));
-    m_pointerReadout->setGeometry(twipsRect(840, 3465, 7755, 255));
+    m_pointerReadout->setGeometry(twipsRect(1800, 30, 5595, 255));
+    m_pointerReadout->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     AccessibleReadout::name(m_pointerReadout, tr("Pointer"));
     m_metrics = new QLabel(this);
     m_metrics->setObjectName(QStringLiteral("stepMetrics"));
@@ -207,6 +213,17 @@ void CurrentLoopWindow::buildControls()
         m_gate->request(Start, [this](ActivityGate::Guard guard) { runStart(std::move(guard)); });
     });
     connect(m_auto, &QPushButton::clicked, this, [this] { autoTune(); });
+
+    // Fit: the response with a margin, as one more view of the stack (a left click steps back out).
+    auto *fit = new QPushButton(tr("Fit"), this);
+    fit->setObjectName(QStringLiteral("fitView"));
+    fit->setAccessibleName(tr("Fit the view to the response"));
+    fit->setToolTip(tr("Zoom to the response (Ctrl+F); a left click on the plot steps back out"));
+    fit->setGeometry(twipsRect(7500, 2475, 1095, 405));
+    connect(fit, &QPushButton::clicked, m_plot, &StepPlot::fit);
+    auto *fitKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
+    fitKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(fitKey, &QShortcut::activated, m_plot, &StepPlot::fit);
 
     m_dataSource = new QTimer(this);
     m_dataSource->setObjectName(QStringLiteral("DataSource"));

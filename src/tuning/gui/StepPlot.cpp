@@ -1,5 +1,6 @@
 #include "tuning/gui/StepPlot.h"
 
+#include "tuning/PlotFit.h"
 #include "tuning/StepMetrics.h"
 
 #include <QImage>
@@ -7,17 +8,21 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPolygonF>
+#include <QWheelEvent>
 
 const QColor StepPlot::backgroundFill {236, 233, 216};
 const QColor StepPlot::verticalGrid {128, 128, 128};
 const QColor StepPlot::horizontalGrid {107, 145, 148};
 const QColor StepPlot::frameGray {128, 128, 128};
 const QColor StepPlot::curveColor {28, 249, 105};
-const QColor StepPlot::previousCurveColor {28, 249, 105, 70};
+// Grey, apart from the live capture's green and every run's colour.
+const QColor StepPlot::previousCurveColor {90, 90, 90, 120};
 const QColor StepPlot::zoomRectangleColor {23, 32, 3};
 const QColor StepPlot::zeroLineColor {39, 20, 100};
 const QColor StepPlot::referenceLineColor {243, 81, 33};
-const QColor StepPlot::settlingBandColor {39, 20, 100, 40};
+// The band's lines in a colour of their own, its inside filled lightly.
+const QColor StepPlot::settlingBandColor {0, 110, 60};
+const QColor StepPlot::settlingBandFill {0, 110, 60, 40};
 const QColor StepPlot::cursorColor {70, 70, 70};
 
 namespace {
@@ -57,6 +62,11 @@ StepPlot::StepPlot(QWidget *parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true); // moves with no button held end a drag
 }
+
+namespace {
+constexpr double cursorReachPx = 4;
+constexpr int legendMarginPx = 4;
+} // namespace
 
 void StepPlot::setCapture(const QVector<float> &stepResponse, float plotSpan)
 {
@@ -123,6 +133,7 @@ void StepPlot::tick()
     m_drawing = drawing;
     m_lineWidth = 2;
     update();
+    emit drawn();
 }
 
 QPointF StepPlot::toUser(const QPointF &position) const
@@ -173,6 +184,7 @@ void StepPlot::paintBackground(QPainter &painter) const
 void StepPlot::paintDrawing(QPainter &painter, const Drawing &drawing) const
 {
     const Scale &s = drawing.scale;
+    m_bandRows.reset();
     if (s.width == 0 || s.height == 0)
         return;
     painter.save();
@@ -190,18 +202,12 @@ void StepPlot::paintDrawing(QPainter &painter, const Drawing &drawing) const
         for (int i = qMax(first, 0); i <= last && i + 1 <= lastSample; ++i)
             painter.drawLine(QPointF(i, samples[i]), QPointF(i + 1, samples[i + 1]));
     };
-    if (drawing.bandLevel) {
-        // In whole pixels, across the plot: a plain fill instead of a transformed one.
-        const double band = double(StepMetrics::settlingBand) * std::abs(*drawing.bandLevel);
-        const double upper = transform.map(QPointF(0, *drawing.bandLevel + band)).y();
-        const double lower = transform.map(QPointF(0, *drawing.bandLevel - band)).y();
-        const int top = int(std::floor(std::min(upper, lower)));
-        const int bottom = int(std::ceil(std::max(upper, lower)));
-        painter.save();
-        painter.resetTransform();
-        painter.fillRect(QRect(0, top, width(), std::max(1, bottom - top)).intersected(rect()), settlingBandColor);
-        painter.restore();
-    }
+    if (drawing.bandLevel)
+        paintBand(painter, transform, *drawing.bandLevel);
+    // The previous and the live capture first: a run of the history drawn
+    // over them stays visible where it is the same run.
+    drawCurve(drawing.previous, cosmeticPen(previousCurveColor, 1));
+    drawCurve(drawing.response, cosmeticPen(curveColor, drawing.curveWidth));
     // The same samples of every curve as of the capture: those in view, none beyond the last.
     for (const Overlay &overlay : drawing.overlays) {
         QPolygonF line;
@@ -211,8 +217,6 @@ void StepPlot::paintDrawing(QPainter &painter, const Drawing &drawing) const
         painter.setPen(cosmeticPen(overlay.color, 1, overlay.dashed ? Qt::DashLine : Qt::SolidLine));
         painter.drawPolyline(line);
     }
-    drawCurve(drawing.previous, cosmeticPen(previousCurveColor, 1));
-    drawCurve(drawing.response, cosmeticPen(curveColor, drawing.curveWidth));
 
     if (drawing.dragging) {
         painter.setPen(cosmeticPen(zoomRectangleColor, 1, Qt::DotLine));
@@ -249,39 +253,176 @@ void StepPlot::paintCursors(QPainter &painter, const Drawing &drawing) const
     paint(drawing.cursorB, QStringLiteral("B"));
 }
 
-QImage StepPlot::legendOf(const QList<Overlay> &overlays) const
+void StepPlot::paintBand(QPainter &painter, const QTransform &transform, float level) const
 {
-    if (overlays.isEmpty())
+    // Two lines at +-2 % of the level and a light fill between them, in whole
+    // pixel rows. At the full view (+-3 times the test current) the band is
+    // about a pixel and a half high: each line keeps at least a row of its own
+    // on its side of the level, so both stay visible at every zoom.
+    const double band = double(StepMetrics::settlingBand) * std::abs(double(level));
+    const int centre = int(std::floor(transform.map(QPointF(0, level)).y()));
+    int upper = int(std::floor(transform.map(QPointF(0, level + band)).y()));
+    int lower = int(std::floor(transform.map(QPointF(0, level - band)).y()));
+    if (upper > lower)
+        std::swap(upper, lower);
+    upper = std::min(upper, centre - 1);
+    lower = std::max(lower, centre + 1);
+    m_bandRows = std::pair(upper, lower);
+    painter.save();
+    painter.resetTransform();
+    if (lower - upper > 1)
+        painter.fillRect(QRect(0, upper + 1, width(), lower - upper - 1).intersected(rect()), settlingBandFill);
+    for (int row : {upper, lower}) {
+        if (row >= 0 && row < height())
+            painter.fillRect(QRect(0, row, width(), 1), settlingBandColor);
+    }
+    painter.restore();
+}
+
+QImage StepPlot::legendOf(const QList<Overlay> &overlays)
+{
+    m_legendShown = 0;
+    if (overlays.isEmpty()) {
+        m_legendFirst = 0;
         return {};
+    }
     QFont font = this->font();
     font.setPointSizeF(7);
     const QFontMetrics metrics(font);
     const int row = metrics.height();
-    const int rows = std::min(int(overlays.size()), (plotHeight - 8) / row);
-    int textWidth = 0;
-    for (int i = 0; i < rows; ++i)
-        textWidth = std::max(textWidth, metrics.horizontalAdvance(overlays[i].label));
+    const int rowsPerColumn = std::max(1, (plotHeight - 2 * legendMarginPx - 4) / row);
     const int swatch = 16;
+    const int widest = plotWidth / 2;
+    const int count = int(overlays.size());
+    m_legendFirst = std::clamp(m_legendFirst, 0, count - 1);
+
+    // Columns from the first entry shown, as many as half the plot holds;
+    // when entries are left over, the last row says which are shown.
+    struct Column {
+        int first;
+        int rows;
+        int width;
+    };
+    QList<Column> columns;
+    int used = 0;
+    int next = m_legendFirst;
+    while (next < count) {
+        const int rows = std::min(rowsPerColumn, count - next);
+        int textWidth = 0;
+        for (int i = next; i < next + rows; ++i)
+            textWidth = std::max(textWidth, metrics.horizontalAdvance(overlays[i].label));
+        const int width = std::min(textWidth, widest - swatch - 10) + swatch + 10;
+        if (!columns.isEmpty() && used + width > widest)
+            break;
+        columns.append({next, rows, width});
+        used += width;
+        next += rows;
+    }
+    const bool partial = m_legendFirst > 0 || next < count;
+    if (partial && columns.last().rows == rowsPerColumn && rowsPerColumn > 1) {
+        --columns.last().rows;
+        --next;
+    }
+    m_legendShown = next - m_legendFirst;
+    const int height = (partial ? std::max(columns.first().rows, columns.last().rows + 1) : columns.first().rows) * row + 4;
+
     const qreal ratio = devicePixelRatioF();
-    QImage legend(QSize(textWidth + swatch + 10, rows * row + 4) * ratio, QImage::Format_ARGB32_Premultiplied);
+    QImage legend(QSize(used, height) * ratio, QImage::Format_ARGB32_Premultiplied);
     legend.setDevicePixelRatio(ratio);
     legend.fill(QColor(255, 255, 255, 200));
     QPainter painter(&legend);
     painter.setFont(font);
-    for (int i = 0; i < rows; ++i) {
-        const Overlay &overlay = overlays[i];
-        const int y = 2 + i * row;
-        painter.setPen(cosmeticPen(overlay.color, 2, overlay.dashed ? Qt::DashLine : Qt::SolidLine));
-        painter.drawLine(3, y + row / 2, 3 + swatch - 4, y + row / 2);
+    int x = 0;
+    for (const Column &column : columns) {
+        for (int r = 0; r < column.rows; ++r) {
+            const Overlay &overlay = overlays[column.first + r];
+            const int y = 2 + r * row;
+            painter.setPen(cosmeticPen(overlay.color, 2, overlay.dashed ? Qt::DashLine : Qt::SolidLine));
+            painter.drawLine(x + 3, y + row / 2, x + swatch - 1, y + row / 2);
+            painter.setPen(Qt::black);
+            const QRect place(x + swatch + 3, y, column.width - swatch - 6, row);
+            painter.drawText(place, Qt::AlignLeft | Qt::AlignVCenter,
+                             metrics.elidedText(overlay.label, Qt::ElideRight, place.width()));
+        }
+        x += column.width;
+    }
+    if (partial) {
         painter.setPen(Qt::black);
-        painter.drawText(QRect(swatch + 3, y, textWidth + 4, row), Qt::AlignLeft | Qt::AlignVCenter, overlay.label);
+        const Column &last = columns.last();
+        painter.drawText(QRect(x - last.width + 3, 2 + last.rows * row, last.width - 6, row), Qt::AlignLeft | Qt::AlignVCenter,
+                         tr("%1\u2013%2 of %3, wheel scrolls").arg(m_legendFirst + 1).arg(next).arg(count));
     }
     return legend;
+}
+
+void StepPlot::wheelEvent(QWheelEvent *event)
+{
+    // Over a legend that does not show every entry: a notch scrolls by an entry.
+    const int count = int(shownOverlays().size());
+    if (m_legendShown >= count || event->angleDelta().y() == 0) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    const int step = event->angleDelta().y() > 0 ? -1 : 1;
+    m_legendFirst = std::clamp(m_legendFirst + step, 0, std::max(0, count - m_legendShown));
+    m_legend = legendOf(shownOverlays());
+    if (m_drawing) {
+        m_drawing->legend = m_legend;
+        update();
+    }
+}
+
+PlotView::View StepPlot::drawnView() const
+{
+    return m_drawing ? m_drawing->view : PlotView::View {};
+}
+
+QList<QVector<float>> StepPlot::drawnCurves() const
+{
+    QList<QVector<float>> curves;
+    if (!m_stepResponse.isEmpty())
+        curves.append(m_stepResponse);
+    for (const Overlay &overlay : shownOverlays())
+        curves.append(overlay.samples);
+    return curves;
+}
+
+bool StepPlot::fit()
+{
+    const std::optional<PlotView::View> view = PlotFit::viewOf(drawnCurves(), m_testCurrent ? m_testCurrent() : 0.0f);
+    if (!view || !m_views.push(*view))
+        return false;
+    tick();
+    return true;
+}
+
+std::optional<int> StepPlot::cursorAt(double x) const
+{
+    const std::optional<double> cursors[] = {m_cursorA, m_cursorB};
+    std::optional<int> nearest;
+    double nearestDistance = cursorReachPx;
+    for (int i = 0; i < 2; ++i) {
+        if (!cursors[i])
+            continue;
+        const double distance = std::abs(toWidget({*cursors[i], 0}).x() - x);
+        if (distance <= nearestDistance) {
+            nearest = i;
+            nearestDistance = distance;
+        }
+    }
+    return nearest;
 }
 
 void StepPlot::mousePressEvent(QMouseEvent *event)
 {
     event->accept();
+    // A cursor is a reading aid, not a view: it follows the mouse also while an exchange runs.
+    if (event->button() == Qt::LeftButton && m_drawing) {
+        m_draggedCursor = cursorAt(event->position().x());
+        if (m_draggedCursor)
+            return;
+    }
     if (!mouseAllowed())
         return;
     const QPointF at = toUser(event->position());
@@ -294,6 +435,26 @@ void StepPlot::mouseMoveEvent(QMouseEvent *event)
     const QPointF at = toUser(event->position());
     if (!m_stepResponse.isEmpty())
         emit pointerAt(at.x(), at.y());
+    if (m_draggedCursor) {
+        if (event->buttons() & Qt::LeftButton) {
+            const int lastSample = std::max(0, int(m_stepResponse.size()) - 1);
+            const int sample = std::clamp(int(std::lround(at.x())), 0, std::max(lastSample, 0));
+            std::optional<double> &cursor = *m_draggedCursor == 0 ? m_cursorA : m_cursorB;
+            if (cursor != double(sample)) {
+                cursor = sample;
+                // Drawn at once: a dragged line that lags the mouse is hard to place.
+                (*m_draggedCursor == 0 ? m_drawing->cursorA : m_drawing->cursorB) = cursor;
+                update();
+                emit cursorDragged(*m_draggedCursor, sample);
+            }
+            return;
+        }
+        m_draggedCursor.reset();
+    }
+    if (m_drawing && cursorAt(event->position().x()))
+        setCursor(Qt::SizeHorCursor);
+    else
+        unsetCursor();
     if (!mouseAllowed())
         return;
     m_views.move(heldButtons(event->buttons()), float(at.x()), float(at.y()));
@@ -302,6 +463,10 @@ void StepPlot::mouseMoveEvent(QMouseEvent *event)
 void StepPlot::mouseReleaseEvent(QMouseEvent *event)
 {
     event->accept();
+    if (m_draggedCursor && event->button() == Qt::LeftButton) {
+        m_draggedCursor.reset();
+        return;
+    }
     if (!mouseAllowed())
         return;
     const QPointF at = toUser(event->position());

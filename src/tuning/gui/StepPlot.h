@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <utility>
 
 // Picture1, the step-response plot: the captured current over the sample
 // index on a fixed grid background, with the zero line, the reference line at
@@ -20,7 +21,9 @@
 //
 // Mouse: a left drag zooms into the dragged rectangle, a left click steps one
 // view out, a right click returns to the full view; all of it only while
-// mouseAllowed() says so (no exchange of the window running).
+// mouseAllowed() says so (no exchange of the window running). A left press on
+// a cursor line drags that cursor instead. Fit zooms to the drawn responses
+// through the same view stack.
 class StepPlot : public QWidget {
     Q_OBJECT
 public:
@@ -37,6 +40,7 @@ public:
     static const QColor zeroLineColor;
     static const QColor referenceLineColor;
     static const QColor settlingBandColor;
+    static const QColor settlingBandFill;
     static const QColor cursorColor;
 
     // A further curve drawn under the capture, with its entry in the legend.
@@ -62,6 +66,13 @@ public:
     void setOverlays(QList<Overlay> overlays);
     void setSettlingBand(std::optional<float> level);
     void setCursors(std::optional<double> a, std::optional<double> b);
+    // The time of one sample, for the time axis; none where it is not known.
+    void setSamplePeriodMs(std::optional<double> periodMs) { m_samplePeriodMs = periodMs; }
+    std::optional<double> samplePeriodMs() const { return m_samplePeriodMs; }
+    // Pushes the view that shows the drawn responses with a margin
+    // (PlotFit) and draws it at once; false when there is nothing to fit or
+    // the stack is full.
+    bool fit();
     const QList<Overlay> &overlays() const { return m_overlays; }
     // The response a model predicts, drawn with the overlays until replaced.
     void setPrediction(std::optional<Overlay> prediction);
@@ -74,13 +85,29 @@ public:
     void tick();
 
     const PlotView &views() const { return m_views; }
+    // Whether a tick has drawn, and the view it drew (the coordinate system in use).
+    bool hasDrawn() const { return m_drawing.has_value(); }
+    PlotView::View drawnView() const;
     const QVector<float> &stepResponse() const { return m_stepResponse; }
     // From widget position to the plot's coordinates, in the coordinate
     // system set by the last tick or capture.
     QPointF toUser(const QPointF &position) const;
     QPointF toWidget(const QPointF &user) const;
 
+    // The legend's entries that the plot shows and the first one shown
+    // (the wheel over a legend that does not fit scrolls it).
+    int legendFirstShown() const { return m_legendFirst; }
+    int legendRowsShown() const { return m_legendShown; }
+
+    // Where the settling band's lines were drawn at the last paint, in pixel
+    // rows; none when no band was drawn.
+    std::optional<std::pair<int, int>> bandRows() const { return m_bandRows; }
+
 signals:
+    // A tick drew the plot (the axes follow).
+    void drawn();
+    // A cursor line was dragged to this sample (0: A, 1: B).
+    void cursorDragged(int cursor, int sample);
     // The pointer is over the plot at this sample and current.
     void pointerAt(double sample, double amperes);
     void pointerLeft();
@@ -91,6 +118,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
 
 private:
     struct Scale {
@@ -120,7 +148,13 @@ private:
     void paintBackground(QPainter &painter) const;
     void paintDrawing(QPainter &painter, const Drawing &drawing) const;
     void paintCursors(QPainter &painter, const Drawing &drawing) const;
-    QImage legendOf(const QList<Overlay> &overlays) const;
+    void paintBand(QPainter &painter, const QTransform &transform, float level) const;
+    // The legend at the top right: columns of entries from the right, at
+    // most half the plot wide; entries beyond that are scrolled to.
+    QImage legendOf(const QList<Overlay> &overlays);
+    // The cursor (0 or 1) whose line is within reach of this widget column.
+    std::optional<int> cursorAt(double x) const;
+    QList<QVector<float>> drawnCurves() const;
     bool mouseAllowed() const { return !m_mouseAllowed || m_mouseAllowed(); }
 
     PlotView m_views;
@@ -139,4 +173,9 @@ private:
     std::function<float()> m_testCurrent;
     std::optional<Drawing> m_drawing;
     int m_lineWidth = 1;
+    std::optional<double> m_samplePeriodMs;
+    std::optional<int> m_draggedCursor;
+    int m_legendFirst = 0;
+    int m_legendShown = 0;
+    mutable std::optional<std::pair<int, int>> m_bandRows;
 };

@@ -104,6 +104,7 @@ private slots:
             QVERIFY2(qAbs(row - 206 / 6.0) <= 1, qPrintable(QString::number(row)));
     }
 
+    // Faint grey, apart from the live capture's green and the runs' colours.
     void previousCaptureShowsFaintlyBehindTheNewOne()
     {
         Rig rig;
@@ -123,11 +124,11 @@ private slots:
         QVERIFY(fast[t] > 0.8f);
         const int x = qRound(t * 437 / 199.0);
         const double slowRow = (3.0 - slow[t]) / 6.0 * 206;
-        // The old curve, blended into the background.
+        // The old curve, grey 90 at alpha 120 blended into the background.
         bool faint = false;
         for (int y = qFloor(slowRow) - 3; y <= qCeil(slowRow) + 3; ++y) {
             const QColor c = image.pixelColor(x, y);
-            faint = faint || (qAbs(c.red() - 179) <= 4 && qAbs(c.green() - 237) <= 4 && qAbs(c.blue() - 186) <= 4);
+            faint = faint || (qAbs(c.red() - 167) <= 4 && qAbs(c.green() - 166) <= 4 && qAbs(c.blue() - 157) <= 4);
         }
         QVERIFY(faint);
     }
