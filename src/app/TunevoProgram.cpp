@@ -18,6 +18,7 @@
 #include "tuning/StepHistory.h"
 #include "tuning/TuningValues.h"
 #include "tuning/gui/CurrentLoopWindow.h"
+#include "tuning/gui/StepPlot.h"
 #include "tuning/gui/TuningWorkbench.h"
 
 #include "SimulatedDrive.h"
@@ -98,6 +99,9 @@ TunevoProgram::TunevoProgram(std::unique_ptr<Parts> parts) : m_parts(std::move(p
     main.setDriveWindowFactory(AppState::CurrentLoop, [&p](QWidget *parent) {
         auto *window = new CurrentLoopWindow(*p.link, p.appState, p.status, p.messages, p.tuningValues, parent);
         window->setFileDialogs(&p.fileDialogs);
+        // The time axis reads in milliseconds where the drive's sample period is known: the simulated drive's.
+        if (p.simulatedDrive && p.port->device() == p.simulatedDrive->portPath())
+            window->plot()->setSamplePeriodMs(p.simulatedDrive->model().currentLoop().sampleTimeS * 1000.0);
         TuningWorkbench::attach(*window, {p.stepHistory, p.tuningValues, p.messages, p.questions, p.fileDialogs});
         return window;
     });

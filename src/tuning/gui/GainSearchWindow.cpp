@@ -59,7 +59,7 @@ GainSearchWindow::GainSearchWindow(CurrentLoopWindow &window, StepHistory &histo
     buildControls();
     connect(window.gate(), &ActivityGate::changed, this, &GainSearchWindow::updateRun);
     updateRun();
-    resize(640, 420);
+    resize(sizeHint().expandedTo(QSize(640, 420)));
 }
 
 void GainSearchWindow::updateRun()
@@ -121,8 +121,9 @@ void GainSearchWindow::buildControls()
     m_candidates = new QTableWidget(0, ColumnCount, this);
     m_candidates->setObjectName(QStringLiteral("searchCandidates"));
     m_candidates->setAccessibleName(tr("Candidates"));
-    m_candidates->setHorizontalHeaderLabels({tr("Test"), tr("Kp"), tr("Ki"), tr("Rise 10-90 % (samples)"),
-                                             tr("Overshoot (%)"), tr("Within 2 % from (sample)"), tr("Error (A)"),
+    // The run numbers of the step history; the long names on two lines, so every column shows whole.
+    m_candidates->setHorizontalHeaderLabels({tr("Run"), tr("Kp"), tr("Ki"), tr("Rise 10-90 %\n(samples)"),
+                                             tr("Overshoot\n(%)"), tr("Within 2 %\nfrom (sample)"), tr("Error\n(A)"),
                                              tr("Verdict")});
     m_candidates->verticalHeader()->hide();
     m_candidates->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -177,8 +178,11 @@ void GainSearchWindow::addCandidate(const GainSearch::Candidate &candidate, cons
 {
     const StepMetrics &m = candidate.judgement.metrics;
     const int row = m_candidates->rowCount();
+    // Kept first: the table shows the run under its number in the history.
+    const int id = m_history.add(StepRun::of(candidate.response, float(candidate.gains.kp), float(candidate.gains.ki),
+                                             target.testCurrent, QStringLiteral("Search")));
     m_candidates->insertRow(row);
-    const QStringList cells {QString::number(row + 1),
+    const QStringList cells {QString::number(id),
                              QString::number(candidate.gains.kp),
                              QString::number(candidate.gains.ki),
                              figure(m.riseSamples, 1),
@@ -191,8 +195,25 @@ void GainSearchWindow::addCandidate(const GainSearch::Candidate &candidate, cons
     m_candidates->scrollToBottom();
     m_progress->setValue(row + 1);
     m_count->setText(tr("Step test %1 of at most %2").arg(row + 1).arg(m_progress->maximum()));
-    m_history.add(StepRun::of(candidate.response, float(candidate.gains.kp), float(candidate.gains.ki),
-                              target.testCurrent, QStringLiteral("Search")));
+    emit runShown(id, QString());
+}
+
+std::optional<int> GainSearchWindow::showRunOf(CurrentLoopGains gains, const QString &note)
+{
+    if (!m_window)
+        return std::nullopt;
+    for (int row = m_history.runCount() - 1; row >= 0; --row) {
+        const StepRun &run = m_history.runAt(row);
+        if (run.kp != float(gains.kp) || run.ki != float(gains.ki) || run.stepResponse.isEmpty())
+            continue;
+        const float span = run.testCurrent * 3;
+        m_window->showJobCapture({run.stepResponse, span > 0 ? span : 0.2f});
+        const int id = m_history.idAt(row);
+        emit runShown(id, note);
+        return id;
+    }
+    // No capture of these gains: the one drawn is named for what it is, no longer the drive's.
+    return std::nullopt;
 }
 
 void GainSearchWindow::showModel(const LoopFit::Result &fit)
@@ -292,6 +313,8 @@ QCoro::Task<> GainSearchWindow::run()
         const int best = *search.search().best();
         const GainSearch::Candidate &candidate = search.search().candidates().at(best);
         markBest(best);
+        m_best = candidate.gains;
+        showRunOf(m_best, tr("in the drive"));
         say(tr("Best: %1 (rise %2 samples, overshoot %3 %), now in the drive's RAM and not stored in EEPROM. "
                "Keep it, or Restore the starting gains (%4).")
                 .arg(gainsText(candidate.gains), figure(candidate.judgement.metrics.riseSamples, 1),
@@ -328,7 +351,9 @@ void GainSearchWindow::keep()
 {
     m_keep->setEnabled(false);
     m_restore->setEnabled(false);
-    say(tr("Kept in the drive's RAM; Write EEprom in the parameter window stores it."));
+    const std::optional<int> run = showRunOf(m_best, tr("in the drive"));
+    say(tr("The drive holds %1 (run %2, drawn on the plot) in its RAM; Write EEprom in the parameter window stores it.")
+            .arg(gainsText(m_best), run ? QString::number(*run) : tr("none kept")));
 }
 
 void GainSearchWindow::restore()
@@ -365,8 +390,17 @@ QCoro::Task<> GainSearchWindow::writeStartingGains(ActivityGate::Guard guard)
         window->endJob(guard, !written);
     if (!self)
         co_return;
-    say(written ? tr("The starting gains (%1) are back in the drive.").arg(gainsText(m_starting))
-                : tr("The starting gains could not be written back."));
+    if (!written) {
+        say(tr("The starting gains could not be written back."));
+    } else if (const std::optional<int> run = showRunOf(m_starting, tr("in the drive"))) {
+        say(tr("The starting gains (%1) are back in the drive; run %2 of them is drawn on the plot.")
+                .arg(gainsText(m_starting)).arg(*run));
+    } else {
+        if (window)
+            window->plot()->setCaptureLabel(tr("Capture, no longer in the drive"));
+        say(tr("The starting gains (%1) are back in the drive; the history has no step test of them.")
+                .arg(gainsText(m_starting)));
+    }
     emit finished();
 }
 

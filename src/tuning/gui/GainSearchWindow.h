@@ -25,7 +25,9 @@ struct TuningValues;
 // Cancel (or closing the tuning window) ends the search after the running
 // exchange and writes the starting gains back. At the end the best candidate
 // is marked and in the drive's RAM: Keep leaves it there, Restore writes the
-// starting gains back.
+// starting gains back. Candidates carry their run numbers of the step
+// history; after the search, Keep and Restore the plot shows the history's run
+// of the gains the drive then holds, named so in its legend.
 class GainSearchWindow : public QWidget {
     Q_OBJECT
 public:
@@ -43,6 +45,8 @@ public:
 signals:
     // The search (or a Restore) has ended.
     void finished();
+    // The plot's capture is now this run of the history; the note says why ("in the drive").
+    void runShown(int id, const QString &note);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -57,6 +61,9 @@ private:
     void setRunning(bool running);
     void updateRun();
     void say(const QString &text);
+    // Draws the latest run of the history with these gains as the capture;
+    // its run number, or none when the history has no such run.
+    std::optional<int> showRunOf(CurrentLoopGains gains, const QString &note);
 
     QPointer<CurrentLoopWindow> m_window;
     StepHistory &m_history;
@@ -79,4 +86,5 @@ private:
     bool m_running = false;
     bool m_cancelAsked = false;
     CurrentLoopGains m_starting;
+    CurrentLoopGains m_best;
 };

@@ -20,7 +20,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScrollArea>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -37,6 +39,29 @@ CurrentLoopGains gainsOf(const StepRun &run)
             std::clamp(int(Numbers::roundHalfEven(run.ki, 0)), 0, 65535)};
 }
 
+QString amperesText(std::optional<float> amperes)
+{
+    return amperes ? QString::number(double(*amperes), 'f', 3) + QStringLiteral(" A") : QStringLiteral("-");
+}
+
+QString signedAmperes(double difference)
+{
+    return (difference >= 0 ? QStringLiteral("+") : QStringLiteral("\u2212")) + QString::number(std::abs(difference), 'f', 3)
+        + QStringLiteral(" A");
+}
+
+// One run's currents at the cursors: "Run 3: A 0.512 A   B 0.998 A   B−A +0.486 A".
+QString cursorLine(const QString &name, const QVector<float> &samples, int a, int b)
+{
+    const auto at = [&](int sample) -> std::optional<float> {
+        return sample >= 0 && sample < samples.size() ? std::optional<float>(samples[sample]) : std::nullopt;
+    };
+    QString line = StepHistoryWindow::tr("%1: A %2   B %3").arg(name, amperesText(at(a)), amperesText(at(b)));
+    if (at(a) && at(b))
+        line += StepHistoryWindow::tr("   B\u2212A %1").arg(signedAmperes(double(*at(b) - *at(a))));
+    return line;
+}
+
 QString overlayLabel(int id, const StepRun &run, bool reference)
 {
     QString label = QStringLiteral("%1: Kp %2 Ki %3").arg(id).arg(Numbers::shortestText(run.kp), Numbers::shortestText(run.ki));
@@ -50,6 +75,7 @@ StepHistoryWindow::StepHistoryWindow(CurrentLoopWindow &window, StepHistory &his
                                      Questions &questions, FileDialogs &dialogs)
     : QWidget(&window, Qt::Tool)
     , m_window(&window)
+    , m_plot(window.plot())
     , m_history(history)
     , m_messages(messages)
     , m_questions(questions)
@@ -62,6 +88,7 @@ StepHistoryWindow::StepHistoryWindow(CurrentLoopWindow &window, StepHistory &his
     connect(m_model, &StepHistoryModel::drawingChanged, this, [this] {
         updateDrawing();
         updateButtons();
+        updateCursorReadout();
     });
     // The selected run stays selected while runs come and go.
     connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
@@ -75,9 +102,25 @@ StepHistoryWindow::StepHistoryWindow(CurrentLoopWindow &window, StepHistory &his
         updateCursorReadout();
     });
     connect(window.gate(), &ActivityGate::changed, this, &StepHistoryWindow::updateButtons);
+    // A cursor dragged on the plot sets its box; a new capture changes the readings.
+    connect(window.plot(), &StepPlot::cursorDragged, this, [this](int cursor, int sample) {
+        (cursor == 0 ? m_cursorA : m_cursorB)->setValue(sample);
+    });
+    connect(&window, &CurrentLoopWindow::captureTaken, this, &StepHistoryWindow::updateCursorReadout);
     updateButtons();
     updateCursorReadout();
-    resize(760, 380);
+    sizeToContent();
+}
+
+StepHistoryWindow::~StepHistoryWindow()
+{
+    // The plot is asked for itself: the window may be half taken apart (this is one of its children).
+    if (!m_plot)
+        return;
+    StepPlot *plot = m_plot;
+    plot->setOverlays({});
+    plot->setSettlingBand(std::nullopt);
+    plot->setCursors(std::nullopt, std::nullopt);
 }
 
 void StepHistoryWindow::buildControls()
@@ -131,9 +174,19 @@ void StepHistoryWindow::buildControls()
     labelA->setBuddy(m_cursorA);
     auto *labelB = new QLabel(tr("B:"), this);
     labelB->setBuddy(m_cursorB);
-    m_cursorReadout = new QLabel(this);
+    // A line for every drawn run, in a box of fixed height that scrolls:
+    // ticking Cursors or more runs never makes the window grow.
+    m_cursorReadout = new QLabel;
     m_cursorReadout->setObjectName(QStringLiteral("cursorReadout"));
     m_cursorReadout->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_cursorReadout->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_cursorReadout->setTextFormat(Qt::PlainText);
+    m_cursorReadout->setContentsMargins(4, 2, 4, 2);
+    m_cursorScroll = new QScrollArea(this);
+    m_cursorScroll->setObjectName(QStringLiteral("cursorReadoutArea"));
+    m_cursorScroll->setWidget(m_cursorReadout);
+    m_cursorScroll->setWidgetResizable(true);
+    m_cursorScroll->setFixedHeight(m_cursorReadout->fontMetrics().lineSpacing() * 4 + 10);
     connect(m_band, &QCheckBox::toggled, this, &StepHistoryWindow::updateDrawing);
     connect(m_cursors, &QCheckBox::toggled, this, [this](bool on) {
         m_cursorA->setEnabled(on);
@@ -162,11 +215,24 @@ void StepHistoryWindow::buildControls()
     overlay->addWidget(m_cursorA);
     overlay->addWidget(labelB);
     overlay->addWidget(m_cursorB);
-    overlay->addWidget(m_cursorReadout, 1);
+    overlay->addStretch();
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_table, 1);
     layout->addLayout(buttons);
     layout->addLayout(overlay);
+    layout->addWidget(m_cursorScroll);
+}
+
+void StepHistoryWindow::sizeToContent()
+{
+    // Every column of a full table beside the buttons, about eight rows high.
+    m_table->resizeColumnsToContents();
+    const int tableWidth = m_table->horizontalHeader()->length() + 2 * m_table->frameWidth()
+        + m_table->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2;
+    const QSize least = layout()->minimumSize();
+    const int rowsHeight = m_table->horizontalHeader()->sizeHint().height() + 8 * m_table->verticalHeader()->defaultSectionSize();
+    resize(std::max(least.width(), tableWidth + layout()->contentsMargins().left() + layout()->contentsMargins().right()),
+           least.height() + rowsHeight);
 }
 
 int StepHistoryWindow::focusedId() const
@@ -214,8 +280,9 @@ void StepHistoryWindow::updateDrawing()
     StepPlot *plot = m_window->plot();
     plot->setOverlays(overlays);
     const StepRun *focused = focusedRun();
-    plot->setSettlingBand(m_band->isChecked() && focused && focused->metrics.steadyStateError
-                              ? std::optional<float>(focused->metrics.finalLevel)
+    // Two lines at +-2 % of the run's test current, the step it was asked to make.
+    plot->setSettlingBand(m_band->isChecked() && focused && focused->testCurrent > 0
+                              ? std::optional<float>(focused->testCurrent)
                               : std::nullopt);
     if (m_cursors->isChecked())
         plot->setCursors(m_cursorA->value(), m_cursorB->value());
@@ -223,34 +290,38 @@ void StepHistoryWindow::updateDrawing()
         plot->setCursors(std::nullopt, std::nullopt);
 }
 
+QList<int> StepHistoryWindow::drawnIds() const
+{
+    QList<int> ids;
+    for (int row = 0; row < m_history.runCount(); ++row) {
+        const int id = m_history.idAt(row);
+        if (m_model->isDrawn(id) || m_model->reference() == id)
+            ids << id;
+    }
+    return ids;
+}
+
 void StepHistoryWindow::updateCursorReadout()
 {
-    const StepRun *run = focusedRun();
-    if (!m_cursors->isChecked() || !run) {
+    const QVector<float> capture = m_window ? m_window->plot()->stepResponse() : QVector<float>();
+    QList<int> ids = drawnIds();
+    if (ids.isEmpty() && focusedRun())
+        ids << focusedId();
+    if (!m_cursors->isChecked() || (ids.isEmpty() && capture.isEmpty())) {
         m_cursorReadout->clear();
         m_cursorReadout->setAccessibleName(tr("Cursors off"));
         return;
     }
     const int a = m_cursorA->value();
     const int b = m_cursorB->value();
-    const auto at = [&](int sample) -> std::optional<float> {
-        return sample < run->stepResponse.size() ? std::optional<float>(run->stepResponse[sample]) : std::nullopt;
-    };
-    const auto current = [](std::optional<float> amperes) {
-        return amperes ? QString::number(double(*amperes), 'f', 3) + QStringLiteral(" A") : QStringLiteral("-");
-    };
-    QString text = tr("Run %1   A: sample %2, %3   B: sample %4, %5   B\u2212A: %6 samples")
-                       .arg(focusedId())
-                       .arg(a)
-                       .arg(current(at(a)))
-                       .arg(b)
-                       .arg(current(at(b)))
-                       .arg(b - a);
-    if (at(a) && at(b)) {
-        const double difference = double(*at(b) - *at(a));
-        text += QStringLiteral(", %1%2 A").arg(difference >= 0 ? QStringLiteral("+") : QStringLiteral("\u2212"))
-                    .arg(std::abs(difference), 0, 'f', 3);
+    QStringList lines {tr("A: sample %1   B: sample %2   B\u2212A: %3 samples").arg(a).arg(b).arg(b - a)};
+    if (!capture.isEmpty())
+        lines << cursorLine(tr("Capture"), capture, a, b);
+    for (int id : std::as_const(ids)) {
+        if (const StepRun *run = m_history.find(id))
+            lines << cursorLine(tr("Run %1").arg(id), run->stepResponse, a, b);
     }
+    const QString text = lines.join(QLatin1Char('\n'));
     m_cursorReadout->setText(text);
     m_cursorReadout->setAccessibleName(text);
 }

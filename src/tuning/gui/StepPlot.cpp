@@ -73,6 +73,10 @@ void StepPlot::setCapture(const QVector<float> &stepResponse, float plotSpan)
     if (!m_stepResponse.isEmpty())
         m_previousResponse = m_stepResponse;
     m_stepResponse = stepResponse;
+    if (!m_captureLabel.isEmpty()) {
+        m_captureLabel.clear();
+        m_legend = legendOf(shownOverlays());
+    }
     m_views.setFullView(plotSpan, int(stepResponse.size()));
     const PlotView::View &full = m_views.view(0);
     m_scale = {double(full.viewLeft), double(full.viewTop), double(full.viewWidth), double(full.viewHeight)};
@@ -90,9 +94,18 @@ void StepPlot::setPrediction(std::optional<Overlay> prediction)
     m_legend = legendOf(shownOverlays());
 }
 
+void StepPlot::setCaptureLabel(const QString &label)
+{
+    m_captureLabel = label;
+    m_legend = legendOf(shownOverlays());
+}
+
 QList<StepPlot::Overlay> StepPlot::shownOverlays() const
 {
-    QList<Overlay> shown = m_overlays;
+    QList<Overlay> shown;
+    if (!m_captureLabel.isEmpty() && !m_stepResponse.isEmpty())
+        shown.append({{}, curveColor, false, m_captureLabel, true});
+    shown.append(m_overlays);
     if (m_prediction)
         shown.append(*m_prediction);
     return shown;
@@ -210,6 +223,8 @@ void StepPlot::paintDrawing(QPainter &painter, const Drawing &drawing) const
     drawCurve(drawing.response, cosmeticPen(curveColor, drawing.curveWidth));
     // The same samples of every curve as of the capture: those in view, none beyond the last.
     for (const Overlay &overlay : drawing.overlays) {
+        if (overlay.legendOnly)
+            continue;
         QPolygonF line;
         const int lastSample = int(overlay.samples.size()) - 1;
         for (int i = qMax(first, 0); i <= last + 1 && i <= lastSample; ++i)
@@ -383,8 +398,10 @@ QList<QVector<float>> StepPlot::drawnCurves() const
     QList<QVector<float>> curves;
     if (!m_stepResponse.isEmpty())
         curves.append(m_stepResponse);
-    for (const Overlay &overlay : shownOverlays())
-        curves.append(overlay.samples);
+    for (const Overlay &overlay : shownOverlays()) {
+        if (!overlay.legendOnly)
+            curves.append(overlay.samples);
+    }
     return curves;
 }
 

@@ -49,6 +49,7 @@ public:
         QColor color;
         bool dashed = false;
         QString label;
+        bool legendOnly = false; // an entry of the legend for a curve drawn otherwise
     };
 
     explicit StepPlot(QWidget *parent = nullptr);
@@ -57,8 +58,12 @@ public:
     void setTestCurrentSource(std::function<float()> source) { m_testCurrent = std::move(source); }
 
     // A new capture: view 0 becomes the full view and the coordinate system
-    // follows at once; the drawing changes at the next tick.
+    // follows at once; the drawing changes at the next tick. Its name in the
+    // legend goes with the capture it named.
     void setCapture(const QVector<float> &stepResponse, float plotSpan);
+    // Names the capture in the legend's first entry ("7: Kp 2523 Ki 1000, in the drive").
+    void setCaptureLabel(const QString &label);
+    const QString &captureLabel() const { return m_captureLabel; }
 
     // Drawn from the next tick on, in the view in use like the capture:
     // further curves (runs kept in the history), the +-2 % band around a
@@ -162,6 +167,7 @@ private:
     QVector<float> m_previousResponse;
     QList<Overlay> m_overlays;
     std::optional<Overlay> m_prediction;
+    QString m_captureLabel;
     QList<Overlay> shownOverlays() const;
     QImage m_legend;
     std::optional<float> m_bandLevel;

@@ -6,6 +6,15 @@
 #include "tuning/gui/GainSearchWindow.h"
 #include "tuning/gui/StepHistoryWindow.h"
 
+#include "params/Numbers.h"
+#include "shell/ChildWindowFrame.h"
+#include "tuning/gui/StepPlot.h"
+#include "tuning/gui/StepPlotColours.h"
+#include "tuning/gui/WorkbenchPlacement.h"
+
+#include <QMdiArea>
+#include <QScreen>
+#include <QMdiSubWindow>
 #include <QPushButton>
 
 TuningWorkbench *TuningWorkbench::attach(CurrentLoopWindow &window, Services services)
@@ -19,8 +28,10 @@ TuningWorkbench::TuningWorkbench(CurrentLoopWindow &window, Services services)
     , m_services(services)
 {
     setObjectName(QStringLiteral("tuningWorkbench"));
-    StepHistory &history = m_services.history;
-    connect(&window, &CurrentLoopWindow::captureTaken, &history, [&history](const StepRun &run) { history.add(run); });
+    connect(&window, &CurrentLoopWindow::captureTaken, this, [this](const StepRun &run) {
+        const int id = m_services.history.add(run);
+        nameCapture(id, QString());
+    });
 
     // Beside the plot, under the export buttons, apart from the documented controls.
     const auto makeButton = [&window](const char *name, const QString &caption, const QString &accessible, QRect place) {
@@ -45,23 +56,80 @@ void TuningWorkbench::updateButtons()
     m_searchButton->setEnabled(!m_window.hasFailed());
 }
 
+TuningWorkbench::~TuningWorkbench()
+{
+    // Windows in frames of their own inside the main window go with the current-loop window.
+    for (QWidget *content : {static_cast<QWidget *>(m_historyWindow.data()), static_cast<QWidget *>(m_searchWindow.data())}) {
+        if (content && content->parentWidget() != &m_window)
+            ChildWindowFrame::closeHost(content);
+    }
+}
+
+void TuningWorkbench::nameCapture(int id, const QString &note)
+{
+    const StepRun *run = m_services.history.find(id);
+    if (!run)
+        return;
+    QString label = tr("%1: Kp %2 Ki %3").arg(id).arg(Numbers::shortestText(run->kp), Numbers::shortestText(run->ki));
+    if (!note.isEmpty())
+        label += QStringLiteral(", ") + note;
+    m_window.plot()->setCaptureLabel(label);
+}
+
 StepHistoryWindow *TuningWorkbench::showHistory()
 {
-    if (!m_historyWindow)
+    if (!m_historyWindow) {
         m_historyWindow = new StepHistoryWindow(m_window, m_services.history, m_services.messages,
                                                 m_services.questions, m_services.dialogs);
-    if (m_historyWindow->isVisible())
+        present(m_historyWindow);
+    }
+    ChildWindowFrame *frame = qobject_cast<ChildWindowFrame *>(m_historyWindow->parentWidget());
+    if (frame) {
+        frame->showContent();
+    } else {
+        m_historyWindow->show();
         m_historyWindow->raise();
-    m_historyWindow->show();
+    }
     return m_historyWindow;
 }
 
 GainSearchWindow *TuningWorkbench::showSearch()
 {
-    if (!m_searchWindow)
+    if (!m_searchWindow) {
         m_searchWindow = new GainSearchWindow(m_window, m_services.history, m_services.values);
-    if (m_searchWindow->isVisible())
+        connect(m_searchWindow, &GainSearchWindow::runShown, this, &TuningWorkbench::nameCapture);
+        present(m_searchWindow);
+    }
+    ChildWindowFrame *frame = qobject_cast<ChildWindowFrame *>(m_searchWindow->parentWidget());
+    if (frame) {
+        frame->showContent();
+    } else {
+        m_searchWindow->show();
         m_searchWindow->raise();
-    m_searchWindow->show();
+    }
     return m_searchWindow;
+}
+
+void TuningWorkbench::present(QWidget *content)
+{
+    // Clear of the current-loop window and of the other workbench window.
+    QList<QRect> taken;
+    for (QWidget *other : {static_cast<QWidget *>(m_historyWindow.data()), static_cast<QWidget *>(m_searchWindow.data())}) {
+        if (other && other != content && other->isVisible())
+            taken << (other->parentWidget() != &m_window ? other->parentWidget()->geometry() : other->frameGeometry());
+    }
+    auto *host = qobject_cast<QMdiSubWindow *>(m_window.parentWidget());
+    QMdiArea *area = host ? host->mdiArea() : nullptr;
+    if (area) {
+        content->setWindowFlags(Qt::Widget);
+        content->move(0, 0);
+        auto *frame = new ChildWindowFrame(content);
+        frame->placeIn(area);
+        frame->move(WorkbenchPlacement::beside(host->geometry(), frame->size(), area->viewport()->rect(), taken));
+        return;
+    }
+    // Standing alone: a tool window beside the current-loop window on the screen.
+    const QRect anchor = m_window.frameGeometry();
+    QRect screen = m_window.screen() ? m_window.screen()->availableGeometry() : QRect(anchor.topLeft(), QSize(4096, 4096));
+    content->move(WorkbenchPlacement::beside(anchor, content->size(), screen.united(anchor), taken));
 }

@@ -15,7 +15,11 @@ struct TuningValues;
 
 // The tuning workbench on a current-loop window: every capture of a Start
 // goes into the step history, and two buttons beside the plot open the
-// history and "Tune to target…". It lives as long as the window.
+// history and "Tune to target…". Inside the main window each opens in a child
+// window of its own placed beside the current-loop window, sized for its
+// content; a current-loop window standing alone gets them as tool windows
+// beside it. The workbench lives as long as the window and closes its windows
+// with it.
 class TuningWorkbench : public QObject {
     Q_OBJECT
 public:
@@ -34,9 +38,15 @@ public:
     QPushButton *historyButton() const { return m_historyButton; }
     QPushButton *searchButton() const { return m_searchButton; }
 
+    ~TuningWorkbench() override;
+
 private:
     TuningWorkbench(CurrentLoopWindow &window, Services services);
     void updateButtons();
+    void present(QWidget *content);
+    // A run of the history now drawn as the capture (a Start's own, or the
+    // run whose gains the drive holds): named in the plot's legend.
+    void nameCapture(int id, const QString &note);
 
     CurrentLoopWindow &m_window;
     Services m_services;

@@ -248,25 +248,56 @@ private slots:
         QVERIFY2(std::abs(zoomedRow - expected) <= 1.5, qPrintable(QStringLiteral("%1 for %2").arg(zoomedRow).arg(expected)));
     }
 
+    // The band around the selected run's test current; the cursors set in
+    // their boxes or dragged on the plot, read for the capture and every
+    // drawn run, in a box that never makes the window grow.
     void bandAndCursors()
     {
         WorkbenchRig rig;
         QVERIFY(rig.startWith(QStringLiteral("1000"), QStringLiteral("200"), QStringLiteral("1")));
+        QVERIFY(rig.startWith(QStringLiteral("400"), QStringLiteral("100"), QStringLiteral("1.5")));
         StepHistoryWindow *history = rig.historyWindow();
+        rig.table()->selectRow(0);
         history->findChild<QCheckBox *>(QStringLiteral("settlingBand"))->setChecked(true);
-        const StepRun &run = rig.history.runAt(0);
-        QCOMPARE(rig.plot()->settlingBandLevel(), std::optional<float>(run.metrics.finalLevel));
+        QCOMPARE(rig.plot()->settlingBandLevel(), std::optional<float>(1.0f));
+        rig.table()->selectRow(1);
+        QCOMPARE(rig.plot()->settlingBandLevel(), std::optional<float>(1.5f));
 
+        const QSize before = history->size();
+        QAbstractItemModel *model = rig.table()->model();
+        QVERIFY(model->setData(model->index(0, StepHistoryModel::Draw), Qt::Checked, Qt::CheckStateRole));
         history->findChild<QCheckBox *>(QStringLiteral("cursors"))->setChecked(true);
         history->findChild<QSpinBox *>(QStringLiteral("cursorA"))->setValue(10);
         history->findChild<QSpinBox *>(QStringLiteral("cursorB"))->setValue(50);
         QCOMPARE(rig.plot()->cursorA(), std::optional<double>(10));
         QCOMPARE(rig.plot()->cursorB(), std::optional<double>(50));
-        const QString readout = history->findChild<QLabel *>(QStringLiteral("cursorReadout"))->text();
-        const auto amperes = [](float value) { return QString::number(double(value), 'f', 3); };
-        QVERIFY2(readout.contains(QStringLiteral("A: sample 10, %1 A").arg(amperes(run.stepResponse[10]))), qPrintable(readout));
-        QVERIFY2(readout.contains(QStringLiteral("B: sample 50, %1 A").arg(amperes(run.stepResponse[50]))), qPrintable(readout));
-        QVERIFY2(readout.contains(QStringLiteral("40 samples")), qPrintable(readout));
+        const auto amperes = [](float value) { return QString::number(double(value), 'f', 3) + QStringLiteral(" A"); };
+        const auto difference = [](float value) {
+            return (value >= 0 ? QStringLiteral("+") : QStringLiteral("\u2212")) + QString::number(std::abs(double(value)), 'f', 3)
+                + QStringLiteral(" A");
+        };
+        const QVector<float> &first = rig.history.runAt(0).stepResponse;
+        const QVector<float> &capture = rig.history.runAt(1).stepResponse;
+        QStringList expected {
+            QStringLiteral("A: sample 10   B: sample 50   B\u2212A: 40 samples"),
+            QStringLiteral("Capture: A %1   B %2   B\u2212A %3").arg(amperes(capture[10]), amperes(capture[50]), difference(capture[50] - capture[10])),
+            QStringLiteral("Run 1: A %1   B %2   B\u2212A %3").arg(amperes(first[10]), amperes(first[50]), difference(first[50] - first[10])),
+        };
+        auto *readout = history->findChild<QLabel *>(QStringLiteral("cursorReadout"));
+        QCOMPARE(readout->text(), expected.join(QLatin1Char('\n')));
+        QCOMPARE(history->size(), before);
+
+        // Dragging B's line on the plot moves it and its box; no zoom.
+        rig.plot()->tick();
+        const QPointF from(rig.plot()->toWidget({50, 0}).x(), 100);
+        const QPointF to(rig.plot()->toWidget({80, 0}).x(), 120);
+        QTest::mousePress(rig.plot(), Qt::LeftButton, {}, from.toPoint());
+        QTest::mouseMove(rig.plot(), to.toPoint());
+        QTest::mouseRelease(rig.plot(), Qt::LeftButton, {}, to.toPoint());
+        QCOMPARE(history->findChild<QSpinBox *>(QStringLiteral("cursorB"))->value(), 80);
+        QCOMPARE(rig.plot()->cursorB(), std::optional<double>(80));
+        QCOMPARE(rig.plot()->views().viewLevel(), 0);
+        QVERIFY(readout->text().startsWith(QStringLiteral("A: sample 10   B: sample 80   B\u2212A: 70 samples")));
     }
 
     // "Use these gains" asks, then writes Kp and Ki with the exchanges of an Enter.
@@ -567,8 +598,11 @@ private slots:
             QVERIFY(!rig.window->isVisible());
             QCOMPARE(sent.last(), CurrentLoopWindowRig::write(2, 0));
         } else {
+            // Run 1, the search's first step test, ran with the starting gains: it is drawn as the drive's.
             QCOMPARE(rig.inSearch<QLabel>("searchResult")->text(),
-                     QStringLiteral("The starting gains (Kp 1000, Ki 200) are back in the drive."));
+                     QStringLiteral("The starting gains (Kp 1000, Ki 200) are back in the drive; run 1 of them is drawn on the plot."));
+            QCOMPARE(rig.plot()->stepResponse(), rig.history.runAt(0).stepResponse);
+            QCOMPARE(rig.plot()->captureLabel(), QStringLiteral("1: Kp 1000 Ki 200, in the drive"));
         }
     }
 
