@@ -44,7 +44,8 @@ QString PlotAxisTicks::textOf(double value, int decimals)
 namespace PlotTimeAxis {
 QString title(std::optional<double> samplePeriodMs)
 {
-    return samplePeriodMs ? QStringLiteral("sample \u00B7 ms") : QStringLiteral("sample");
+    Q_UNUSED(samplePeriodMs); // the ticks name milliseconds themselves
+    return QStringLiteral("sample");
 }
 
 int msDecimals(double stepSamples, double samplePeriodMs)
@@ -63,6 +64,8 @@ QString tickText(double sample, int sampleDecimals, std::optional<double> sample
     const QString samples = PlotAxisTicks::textOf(sample, sampleDecimals);
     if (!samplePeriodMs || *samplePeriodMs <= 0)
         return samples;
-    return samples + QStringLiteral(" \u00B7 ") + PlotAxisTicks::textOf(sample * *samplePeriodMs, msDecimals);
+    const double ms = sample * *samplePeriodMs;
+    return samples + QStringLiteral(" \u00B7 ") + PlotAxisTicks::textOf(ms, ms == 0 ? 0 : msDecimals)
+        + QStringLiteral(" ms");
 }
 } // namespace PlotTimeAxis

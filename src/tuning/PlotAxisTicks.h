@@ -28,7 +28,8 @@ struct PlotAxisTicks {
 };
 
 // The time axis under the plot: samples, and where the sample period is
-// known, the same instant in milliseconds ("50 · 1.25 ms").
+// known, the same instant in milliseconds ("50 · 1.25 ms"). Its title names
+// the samples; the ticks name their milliseconds.
 namespace PlotTimeAxis {
 QString title(std::optional<double> samplePeriodMs);
 // The decimals of the times of ticks `stepSamples` apart: as many as the

@@ -59,7 +59,7 @@ GainSearchWindow::GainSearchWindow(CurrentLoopWindow &window, StepHistory &histo
     buildControls();
     connect(window.gate(), &ActivityGate::changed, this, &GainSearchWindow::updateRun);
     updateRun();
-    resize(sizeHint().expandedTo(QSize(640, 420)));
+    resize(sizeHint().expandedTo(QSize(560, 360)));
 }
 
 void GainSearchWindow::updateRun()

@@ -2,19 +2,13 @@
 
 #include "params/Numbers.h"
 #include "tuning/StepHistory.h"
+#include "tuning/gui/StepPlotColours.h"
 
 #include <QDateTime>
 #include <QFont>
 
-#include <array>
 
 namespace {
-// Apart from the capture's green, the reference line's orange and the zero line.
-const std::array<QColor, 10> palette {{
-    {31, 119, 180}, {214, 39, 40}, {148, 103, 189}, {140, 86, 75}, {227, 119, 194},
-    {127, 127, 127}, {188, 189, 34}, {23, 190, 207}, {0, 0, 128}, {44, 120, 44},
-}};
-
 template<typename T>
 std::optional<double> asDouble(const std::optional<T> &value)
 {
@@ -58,7 +52,7 @@ StepHistoryModel::StepHistoryModel(StepHistory &history, QObject *parent)
 
 QColor StepHistoryModel::colourOf(int id)
 {
-    return palette[size_t(id) % palette.size()];
+    return StepPlotColours::ofRun(id);
 }
 
 void StepHistoryModel::historyChanged()
@@ -166,11 +160,12 @@ QVariant StepHistoryModel::headerData(int section, Qt::Orientation orientation, 
     case Source: return tr("Source");
     case Kp: return tr("Kp");
     case Ki: return tr("Ki");
-    case TestCurrent: return tr("I-test (A)");
-    case Rise: return tr("Rise 10-90 % (samples)");
-    case Overshoot: return tr("Overshoot (%)");
-    case Settling: return tr("Within 2 % from (sample)");
-    case Error: return tr("Error (A)");
+    case TestCurrent: return tr("I-test\n(A)");
+    // The long names on two lines: every column shows whole in a window beside the plot.
+    case Rise: return tr("Rise 10-90 %\n(samples)");
+    case Overshoot: return tr("Overshoot\n(%)");
+    case Settling: return tr("Within 2 %\nfrom (sample)");
+    case Error: return tr("Error\n(A)");
     default: return {};
     }
 }

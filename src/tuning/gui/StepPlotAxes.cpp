@@ -52,7 +52,7 @@ QList<StepPlotAxes::Label> StepPlotAxes::layoutLabels() const
     const QRect currentTitlePlace(0, 0, metrics.horizontalAdvance(currentTitle), textHeight);
     labels.append({currentTitle, currentTitlePlace});
     const QString timeTitle = PlotTimeAxis::title(m_plot ? m_plot->samplePeriodMs() : std::nullopt);
-    labels.append({timeTitle, QRect(0, plot.bottom() + 2, leftMargin - tickLength - 2, textHeight)});
+    labels.append({timeTitle, QRect(0, plot.bottom() + 2, metrics.horizontalAdvance(timeTitle), textHeight)});
     if (!m_plot || !m_plot->hasDrawn())
         return labels;
     const PlotView::View view = m_plot->drawnView();
@@ -92,7 +92,10 @@ QList<StepPlotAxes::Label> StepPlotAxes::layoutLabels() const
         QRect place(int(x) - textWidth / 2, plot.bottom() + 2, textWidth, textHeight);
         if (place.right() > width() - 1)
             place.moveRight(width() - 1);
-        if (place.left() < lastRight)
+        // Moved aside by up to half its width the text still stands over its tick.
+        if (place.left() < lastRight && lastRight - place.left() <= textWidth / 2)
+            place.moveLeft(lastRight);
+        if (place.left() < lastRight || place.right() > width() - 1)
             continue;
         labels.append({text, place, Axis::Time, int(x)});
         lastRight = place.right() + labelGap;

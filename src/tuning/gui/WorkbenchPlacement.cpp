@@ -37,7 +37,10 @@ QPoint WorkbenchPlacement::beside(const QRect &anchor, const QSize &size, const 
     const QRect below(QPoint(anchor.left(), anchor.bottom() + 1 + gap), size);
     if (isFree(below, area, anchor, taken))
         return below.topLeft();
+    // No room: to the right as far as the area allows, each further window a
+    // title bar lower, so none hides another whole.
     const int x = std::clamp(right, area.left(), std::max(area.left(), area.right() + 1 - size.width()));
-    const int y = std::clamp(anchor.top(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height()));
+    const int y = std::clamp(anchor.top() + cascade * int(taken.size()), area.top(),
+                             std::max(area.top(), area.bottom() + 1 - size.height()));
     return {x, y};
 }

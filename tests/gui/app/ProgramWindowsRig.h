@@ -4,13 +4,17 @@
 // together, on the fake port with the simulated drive behind it and the
 // virtual clock; the port opened from Com Config.
 #include "../params/FakeFileDialogs.h"
+#include "AnsweringQuestions.h"
 #include "MainWindowRig.h"
 #include "errortrace/gui/ErrorTraceWindow.h"
 #include "params/gui/ParameterWindow.h"
 #include "shell/MainWindow.h"
 #include "sysconfig/gui/SystemConfigWindow.h"
+#include "tuning/StepHistory.h"
 #include "tuning/TuningValues.h"
 #include "tuning/gui/CurrentLoopWindow.h"
+#include "tuning/gui/StepPlot.h"
+#include "tuning/gui/TuningWorkbench.h"
 
 #include <QCoreApplication>
 #include <QMdiArea>
@@ -21,9 +25,12 @@ struct ProgramWindowsRig {
     MainWindowRig rig {QStringLiteral("/dev/fake1")};
     FakeFileDialogs fileDialogs;
     TuningValues tuningValues;
+    StepHistory stepHistory;
+    AnsweringQuestions questions;
+    std::optional<double> samplePeriodMs; // the time axis in milliseconds too, as for the simulated drive
 
     // Builds and shows the main window and opens the port; Com Config stays open.
-    void start()
+    void start(QSize mainSize = QSize(1024, 768))
     {
         rig.build();
         MainWindowRig &r = rig;
@@ -33,6 +40,8 @@ struct ProgramWindowsRig {
         r.main->setDriveWindowFactory(AppState::CurrentLoop, [this, &r](QWidget *parent) {
             auto *window = new CurrentLoopWindow(*r.link, r.appState, r.status, r.messages, tuningValues, parent);
             window->setFileDialogs(&fileDialogs);
+            window->plot()->setSamplePeriodMs(samplePeriodMs);
+            TuningWorkbench::attach(*window, {stepHistory, tuningValues, r.messages, questions, fileDialogs});
             return window;
         });
         r.main->setDriveWindowFactory(AppState::ErrorTrace, [&r](QWidget *parent) {
@@ -41,7 +50,7 @@ struct ProgramWindowsRig {
         r.main->setDriveWindowFactory(AppState::SystemConfig, [&r](QWidget *parent) {
             return new SystemConfigWindow(*r.link, r.appState, r.status, r.messages, parent);
         });
-        r.main->resize(1024, 768);
+        r.main->resize(mainSize);
         // The user's window is the active one.
         r.main->show();
         r.main->activateWindow();
