@@ -307,7 +307,7 @@ QImage StepPlot::legendOf(const QList<Overlay> &overlays)
     const int row = metrics.height();
     const int rowsPerColumn = std::max(1, (plotHeight - 2 * legendMarginPx - 4) / row);
     const int swatch = 16;
-    const int widest = plotWidth / 2;
+    const int widest = plotWidth * 3 / 5;
     const int count = int(overlays.size());
     m_legendFirst = std::clamp(m_legendFirst, 0, count - 1);
 

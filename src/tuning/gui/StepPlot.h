@@ -155,7 +155,7 @@ private:
     void paintCursors(QPainter &painter, const Drawing &drawing) const;
     void paintBand(QPainter &painter, const QTransform &transform, float level) const;
     // The legend at the top right: columns of entries from the right, at
-    // most half the plot wide; entries beyond that are scrolled to.
+    // most three fifths of the plot wide; entries beyond that are scrolled to.
     QImage legendOf(const QList<Overlay> &overlays);
     // The cursor (0 or 1) whose line is within reach of this widget column.
     std::optional<int> cursorAt(double x) const;

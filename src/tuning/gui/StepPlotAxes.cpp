@@ -12,6 +12,8 @@ namespace {
 const QColor tickColor {80, 80, 80};
 const QColor textColor {40, 40, 40};
 constexpr int labelGap = 8; // pixels between neighbouring tick texts
+// Current ticks at least this far apart, so their numbers do not depend on the font.
+constexpr int currentSpacing = 24;
 } // namespace
 
 StepPlotAxes::StepPlotAxes(StepPlot *plot, QWidget *parent)
@@ -62,14 +64,17 @@ QList<StepPlotAxes::Label> StepPlotAxes::layoutLabels() const
     // Current: right-aligned beside its tick, kept clear of the title above.
     const double top = view.viewTop;
     const double bottom = view.bottom();
-    const PlotAxisTicks current = PlotAxisTicks::along(bottom, top, plot.height(), textHeight + 4);
+    const PlotAxisTicks current = PlotAxisTicks::along(bottom, top, plot.height(), std::max(textHeight + 4, currentSpacing));
     const int labelRight = leftMargin - tickLength - 2;
     int lastTop = height();
     for (const PlotAxisTicks::Tick &tick : current.ticks) {
         const double y = plot.top() + (top - tick.value) / (top - bottom) * plot.height();
         QRect place(0, int(y) - textHeight / 2, labelRight, textHeight);
+        // The end values move inwards by up to half a line, clear of the titles in the corners.
         if (place.top() < currentTitlePlace.bottom() + 1)
             place.moveTop(currentTitlePlace.bottom() + 1);
+        if (place.bottom() > plot.bottom() + 1)
+            place.moveBottom(plot.bottom() + 1);
         if (place.bottom() >= lastTop)
             continue; // a neighbour moved into its place
         labels.append({tick.text, place, Axis::Current, int(y)});

@@ -4,7 +4,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QSet>
 #include <QTest>
+#include <QWheelEvent>
+
+#include "tuning/gui/StepPlotAxes.h"
+#include "tuning/gui/StepPlotColours.h"
 
 using Rig = CurrentLoopWindowRig;
 
@@ -189,6 +194,231 @@ private slots:
         QCOMPARE(plot->views().viewLevel(), 1);
         QVERIFY(rig.settle());
         QCOMPARE(plot->views().viewLevel(), 0); // the new capture's full view
+    }
+
+    // Numbers around the plot: current to its left, samples (and
+    // milliseconds) under it, for several test currents and views, in the
+    // documented font's stand-in and in Debian's default font; each text
+    // whole, apart from its neighbours and off the picture.
+    void axesNumberTheView_data()
+    {
+        QTest::addColumn<QString>("testCurrent");
+        QTest::addColumn<bool>("zoomed");
+        QTest::addColumn<bool>("periodKnown");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<QStringList>("currentTexts");
+        QTest::addColumn<QStringList>("timeTexts");
+        const QString m = QStringLiteral("\u2212");
+        const QStringList samples20 {"0", "20", "40", "60", "80", "100", "120", "140", "160", "180"};
+        const QStringList withMs {QStringLiteral("0 \u00B7 0 ms"), QStringLiteral("50 \u00B7 1.25 ms"),
+                                  QStringLiteral("100 \u00B7 2.50 ms"), QStringLiteral("150 \u00B7 3.75 ms")};
+        const QStringList zoomSamples {"10", "12", "14", "16", "18", "20", "22", "24", "26", "28", "30", "32", "34", "36", "38", "40"};
+        for (const QString &family : {QStringLiteral("Carlito"), QStringLiteral("DejaVu Sans")}) {
+            QTest::addRow("1 A, full view, %s", qPrintable(family))
+                << "1" << false << false << family << QStringList {m + "3", m + "2", m + "1", "0", "1", "2", "3"} << samples20;
+            QTest::addRow("2.5 A, full view, %s", qPrintable(family))
+                << "2.5" << false << false << family << QStringList {m + "6", m + "4", m + "2", "0", "2", "4", "6"} << samples20;
+            QTest::addRow("5 A, full view, milliseconds, %s", qPrintable(family))
+                << "5" << false << true << family << QStringList {m + "15", m + "10", m + "5", "0", "5", "10", "15"} << withMs;
+            QTest::addRow("1 A, zoomed, %s", qPrintable(family))
+                << "1" << true << false << family << QStringList {"0.5", "0.6", "0.7", "0.8", "0.9", "1.0", "1.1", "1.2"}
+                << zoomSamples;
+        }
+    }
+    void axesNumberTheView()
+    {
+        QFETCH(QString, testCurrent);
+        QFETCH(bool, zoomed);
+        QFETCH(bool, periodKnown);
+        QFETCH(QString, family);
+        QFETCH(QStringList, currentTexts);
+        QFETCH(QStringList, timeTexts);
+        Rig rig;
+        auto *axes = rig.window->findChild<StepPlotAxes *>(QStringLiteral("plotAxes"));
+        QVERIFY(axes);
+        QFont font(family);
+        font.setPointSizeF(8);
+        axes->setFont(font);
+        if (periodKnown)
+            rig.plot()->setSamplePeriodMs(0.025);
+        rig.setText(2, testCurrent);
+        QVERIFY(rig.startAndSettle());
+        rig.plot()->tick();
+        if (zoomed) {
+            leftDrag(rig.plot(), rig.plot()->toWidget({10, 1.2}), rig.plot()->toWidget({40, 0.5}));
+            rig.plot()->tick();
+        }
+        const QList<StepPlotAxes::Label> labels = axes->layoutLabels();
+        QStringList current;
+        QStringList time;
+        for (const auto &label : labels) {
+            if (label.axis == StepPlotAxes::Axis::Current)
+                current << label.text;
+            else if (label.axis == StepPlotAxes::Axis::Time)
+                time << label.text;
+        }
+        QCOMPARE(current, currentTexts);
+        QCOMPARE(time, timeTexts);
+        QCOMPARE(labels[0].text, QStringLiteral("current (A)"));
+        QCOMPARE(labels[1].text, QStringLiteral("sample"));
+
+        const QFontMetrics metrics(axes->font());
+        const QRect picture(axes->mapFromParent(rig.plot()->pos()), rig.plot()->size());
+        for (int i = 0; i < labels.size(); ++i) {
+            const auto &label = labels[i];
+            QVERIFY2(metrics.horizontalAdvance(label.text) <= label.place.width(), qPrintable(label.text));
+            QVERIFY2(axes->rect().contains(label.place), qPrintable(label.text));
+            QVERIFY2(!label.place.intersects(picture), qPrintable(label.text));
+            for (int j = 0; j < i; ++j)
+                QVERIFY2(!label.place.intersects(labels[j].place), qPrintable(label.text + " / " + labels[j].text));
+        }
+        // Each tick's text stands beside its tick: 1 A of the full view is a sixth of the way down.
+        if (!zoomed && testCurrent == QStringLiteral("1")) {
+            const auto one = std::find_if(labels.begin(), labels.end(), [](const auto &l) {
+                return l.axis == StepPlotAxes::Axis::Current && l.text == QStringLiteral("1");
+            });
+            QVERIFY(qAbs(one->tickAt - (picture.top() + 206 / 3.0)) <= 1);
+        }
+    }
+
+    // Fit (button or Ctrl+F) zooms to the response with a margin, as one more
+    // view of the stack: a left click steps back out, a right click returns.
+    void fitZoomsToTheResponse()
+    {
+        Rig rig;
+        rig.setText(2, QStringLiteral("1"));
+        QVERIFY(rig.startAndSettle());
+        StepPlot *plot = rig.plot();
+        plot->tick();
+        rig.button("fitView")->click();
+        QCOMPARE(plot->views().viewLevel(), 1);
+        const PlotView::View view = plot->views().current();
+        QCOMPARE(plot->drawnView().viewTop, view.viewTop); // drawn at once
+        const QVector<float> &response = plot->stepResponse();
+        float low = 0;
+        float high = 1;
+        for (int t = 0; t <= view.right(); ++t) {
+            low = std::min(low, response[t]);
+            high = std::max(high, response[t]);
+        }
+        const float margin = 0.1f * (high - low);
+        QCOMPARE(view.viewLeft, qint16(0));
+        QVERIFY(view.viewWidth >= 10 && view.viewWidth < 199); // the rise, not the whole window
+        QVERIFY(view.viewTop >= high && view.viewTop <= high + margin + 1e-4f);
+        QVERIFY(view.bottom() <= low && view.bottom() >= low - margin - 1e-4f);
+        // The response has settled within 2 % of 1 A before the right edge.
+        for (int t = int(view.right() / 2); t <= view.right(); ++t)
+            QVERIFY2(std::abs(response[t] - 1.0f) <= 0.02f, qPrintable(QString::number(t)));
+
+        rig.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(rig.window));
+        rig.box(0)->setFocus();
+        QTest::keyClick(rig.box(0), Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(plot->views().viewLevel(), 2);
+        sendMouse(plot, QEvent::MouseButtonPress, {100, 100}, Qt::LeftButton, Qt::LeftButton);
+        sendMouse(plot, QEvent::MouseButtonRelease, {100, 100}, Qt::LeftButton, Qt::NoButton);
+        QCOMPARE(plot->views().viewLevel(), 1);
+        sendMouse(plot, QEvent::MouseButtonPress, {100, 100}, Qt::RightButton, Qt::RightButton);
+        QCOMPARE(plot->views().viewLevel(), 0);
+    }
+
+    // The settling band: two lines at +-2 % of the test current with a light
+    // fill between, visible at the full view and where a zoom puts them.
+    void bandLinesAtTwoPercent()
+    {
+        Rig rig;
+        rig.setText(2, QStringLiteral("1"));
+        QVERIFY(rig.startAndSettle());
+        StepPlot *plot = rig.plot();
+        plot->setSettlingBand(1.0f);
+        plot->tick();
+        const QColor line(0, 110, 60);
+        // Full view, +3 A at the top and -3 A at the bottom of 206 rows:
+        // 1.02 A at row 67.98, 0.98 A at row 69.35, the reference line between.
+        QList<int> rows = rowsOf(rendered(plot), 300, line);
+        QCOMPARE(rows.size(), 2);
+        QVERIFY2(qAbs(rows[0] - 67.98) <= 1.5 && qAbs(rows[1] - 69.35) <= 1.5,
+                 qPrintable(QStringLiteral("%1 %2").arg(rows[0]).arg(rows[1])));
+        const QList<int> reference = rowsOf(rendered(plot), 300, QColor(243, 81, 33));
+        QVERIFY(!reference.isEmpty() && reference.first() > rows[0] && reference.last() < rows[1]);
+
+        // Zoomed to about 0.9 A to 1.1 A: the lines where the view puts 1.02 A and 0.98 A.
+        leftDrag(plot, plot->toWidget({10, 1.1}), plot->toWidget({190, 0.9}));
+        plot->tick();
+        const PlotView::View view = plot->views().current();
+        const auto rowOf = [&](double amperes) { return (view.viewTop - amperes) / -view.viewHeight * 206; };
+        const QImage image = rendered(plot);
+        rows = rowsOf(image, 300, line);
+        QCOMPARE(rows.size(), 2);
+        QVERIFY(qAbs(rows[0] - rowOf(1.02)) <= 1 && qAbs(rows[1] - rowOf(0.98)) <= 1);
+        // Filled lightly: the band's green at alpha 40 over the background, away from the curve.
+        const QColor fill = image.pixelColor(300, qRound(rowOf(1.013)));
+        QVERIFY2(qAbs(fill.red() - 199) <= 3 && qAbs(fill.green() - 214) <= 3 && qAbs(fill.blue() - 192) <= 3,
+                 qPrintable(fill.name()));
+    }
+
+    // A ticked run of the history stays visible where it is the live capture itself.
+    void historyRunOverTheLiveCapture()
+    {
+        Rig rig;
+        rig.setText(2, QStringLiteral("1"));
+        QVERIFY(rig.startAndSettle());
+        StepPlot *plot = rig.plot();
+        const QColor colour = StepPlotColours::ofRun(1);
+        plot->setOverlays({{plot->stepResponse(), colour, false, QStringLiteral("1: Kp 1000 Ki 200")}});
+        plot->tick();
+        const QImage image = rendered(plot);
+        int t = 1;
+        while (plot->stepResponse()[t] < 0.5f)
+            ++t;
+        QVERIFY(!rowsOf(image, qRound(t * 437 / 199.0), colour).isEmpty());
+    }
+
+    // The legend wraps into columns, and where half the plot cannot hold it,
+    // the wheel scrolls through the rest: no entry is dropped.
+    void legendWrapsAndScrolls()
+    {
+        Rig rig;
+        rig.setText(2, QStringLiteral("1"));
+        QVERIFY(rig.startAndSettle());
+        StepPlot *plot = rig.plot();
+        const auto runs = [](int count) {
+            QList<StepPlot::Overlay> overlays;
+            for (int id = 1; id <= count; ++id)
+                overlays.append({QVector<float>(200, 0.5f), StepPlotColours::ofRun(id), false,
+                                 QStringLiteral("%1: Kp 1000 Ki 200").arg(id)});
+            return overlays;
+        };
+        plot->setOverlays(runs(30)); // two columns
+        QCOMPARE(plot->legendRowsShown(), 30);
+        plot->setOverlays(runs(120));
+        plot->tick();
+        const int shown = plot->legendRowsShown();
+        QVERIFY(shown > 30 && shown < 120);
+        QPointF over(400, 20);
+        for (int notch = 0; notch < 200; ++notch) {
+            QWheelEvent wheel(over, plot->mapToGlobal(over), {}, {0, -120}, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(plot, &wheel);
+        }
+        QCOMPARE(plot->legendFirstShown() + plot->legendRowsShown(), 120); // the last entry in sight
+        QWheelEvent up(over, plot->mapToGlobal(over), {}, {0, 120}, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(plot, &up);
+        QCOMPARE(plot->legendFirstShown() + plot->legendRowsShown(), 119);
+    }
+
+    // Every run of a full history keeps a colour of its own, apart from the
+    // capture's green, the setpoint's orange-red, the zero line and the greys.
+    void runColoursStayApart()
+    {
+        QSet<QRgb> seen;
+        for (int id = 1; id <= 200; ++id) {
+            const QColor colour = StepPlotColours::ofRun(id);
+            QVERIFY2(!StepPlotColours::isReserved(colour), qPrintable(QStringLiteral("%1 %2").arg(id).arg(colour.name())));
+            QVERIFY2(!seen.contains(colour.rgb()), qPrintable(QStringLiteral("%1 repeats").arg(id)));
+            seen.insert(colour.rgb());
+        }
+        for (const QColor &own : {QColor(28, 249, 105), QColor(243, 81, 33), QColor(39, 20, 100), QColor(90, 90, 90)})
+            QVERIFY(StepPlotColours::isReserved(own));
     }
 };
 
