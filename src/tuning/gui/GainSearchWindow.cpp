@@ -351,9 +351,13 @@ void GainSearchWindow::keep()
 {
     m_keep->setEnabled(false);
     m_restore->setEnabled(false);
-    const std::optional<int> run = showRunOf(m_best, tr("in the drive"));
-    say(tr("The drive holds %1 (run %2, drawn on the plot) in its RAM; Write EEprom in the parameter window stores it.")
-            .arg(gainsText(m_best), run ? QString::number(*run) : tr("none kept")));
+    // What the drive holds now: the best candidate, or gains a Start or an Enter wrote since.
+    const CurrentLoopGains held {int(m_values.currentKp), int(m_values.currentKi)};
+    const std::optional<int> run = showRunOf(held, tr("in the drive"));
+    say(run ? tr("The drive holds %1 (run %2, drawn on the plot) in its RAM; Write EEprom in the parameter window stores it.")
+                  .arg(gainsText(held)).arg(*run)
+            : tr("The drive holds %1 in its RAM (no step test of them in the history); Write EEprom in the parameter "
+                 "window stores it.").arg(gainsText(held)));
 }
 
 void GainSearchWindow::restore()

@@ -1,6 +1,7 @@
 #include "../params/FakeFileDialogs.h"
 #include "AnsweringQuestions.h"
 #include "CurrentLoopWindowRig.h"
+#include "params/Numbers.h"
 #include "shell/Twips.h"
 #include "tuning/StepHistory.h"
 #include "tuning/gui/GainSearchWindow.h"
@@ -463,6 +464,58 @@ private slots:
         QCOMPARE(rig.text(1), QStringLiteral("200"));
         QVERIFY(!rig.inSearch<QPushButton>("keepGains")->isEnabled());
         QCOMPARE(rig.model().eeprom(0), quint16(1000));
+    }
+
+    // The search lists each step test under its run number of the history;
+    // after the search and after Keep the plot shows the run of the gains
+    // the drive holds, named so in its legend.
+    void searchRunNumbersAndTheDrivesRun()
+    {
+        WorkbenchRig rig;
+        QVERIFY(rig.startWith(QStringLiteral("1000"), QStringLiteral("200"), QStringLiteral("1"))); // run 1
+        QVERIFY(rig.runSearch());
+        auto *candidates = rig.inSearch<QTableWidget>("searchCandidates");
+        QCOMPARE(candidates->horizontalHeaderItem(0)->text(), QStringLiteral("Run"));
+        QCOMPARE(rig.history.runCount(), candidates->rowCount() + 1);
+        int bestRow = -1;
+        for (int row = 0; row < candidates->rowCount(); ++row) {
+            const int id = candidates->item(row, 0)->text().toInt();
+            QCOMPARE(id, rig.history.idAt(row + 1));
+            QCOMPARE(candidates->item(row, 1)->text(), Numbers::shortestText(rig.history.runAt(row + 1).kp));
+            if (candidates->item(row, 7)->text() == QStringLiteral("best: meets the target"))
+                bestRow = row;
+        }
+        QVERIFY(bestRow >= 0);
+        const CurrentLoopGains best = rig.ramGains();
+        // The latest run of the best gains, as the history numbers it.
+        int bestId = -1;
+        for (int row = 0; row < rig.history.runCount(); ++row) {
+            const StepRun &run = rig.history.runAt(row);
+            if (run.kp == float(best.kp) && run.ki == float(best.ki))
+                bestId = rig.history.idAt(row);
+        }
+        QVERIFY(bestId > 1);
+        const QString label = QStringLiteral("%1: Kp %2 Ki %3, in the drive").arg(bestId).arg(best.kp).arg(best.ki);
+        QCOMPARE(rig.plot()->captureLabel(), label);
+        QCOMPARE(rig.plot()->stepResponse(), rig.history.find(bestId)->stepResponse);
+
+        rig.inSearch<QPushButton>("keepGains")->click();
+        QCOMPARE(rig.plot()->captureLabel(), label);
+        QCOMPARE(rig.inSearch<QLabel>("searchResult")->text(),
+                 QStringLiteral("The drive holds Kp %1, Ki %2 (run %3, drawn on the plot) in its RAM; Write EEprom in the "
+                                "parameter window stores it.").arg(best.kp).arg(best.ki).arg(bestId));
+
+        // A Start after the search draws its own capture, named by its run;
+        // Keep then names the gains that Start left in the drive, not the best.
+        QVERIFY(rig.runSearch());
+        QVERIFY(rig.startWith(QStringLiteral("500"), QStringLiteral("100"), QStringLiteral("1")));
+        const int startId = rig.history.idAt(rig.history.runCount() - 1);
+        QCOMPARE(rig.plot()->captureLabel(), QStringLiteral("%1: Kp 500 Ki 100").arg(startId));
+        rig.inSearch<QPushButton>("keepGains")->click();
+        QCOMPARE(rig.ramGains(), (CurrentLoopGains {500, 100}));
+        QCOMPARE(rig.plot()->captureLabel(), QStringLiteral("%1: Kp 500 Ki 100, in the drive").arg(startId));
+        QVERIFY(rig.inSearch<QLabel>("searchResult")->text().startsWith(
+            QStringLiteral("The drive holds Kp 500, Ki 100 (run %1, drawn on the plot)").arg(startId)));
     }
 
     void cancelWritesTheStartingGainsBack()
