@@ -33,8 +33,10 @@ inline const QString agreeSummary = QStringLiteral("The drive holds every value 
 inline const QString differSummary = QStringLiteral(
     "%1 of %2 parameters differ. Values are compared as the register words that writing them sends.");
 inline const QString writtenSummary = QStringLiteral("Wrote %1 parameters and read them back. %2");
+inline const QString writtenSummaryOne = QStringLiteral("Wrote 1 parameter and read it back. %1");
 inline const QString stillDifferSummary = QStringLiteral("%1 of %2 parameters still differ.");
 inline const QString readBackIncomplete = QStringLiteral("Wrote %1 parameters; the read-back did not complete.");
+inline const QString readBackIncompleteOne = QStringLiteral("Wrote 1 parameter; the read-back did not complete.");
 // Before the rest of the summary after Write differences: each row whose write gave up.
 inline const QString notTakenSummary = QStringLiteral("The drive did not take %1.");
 

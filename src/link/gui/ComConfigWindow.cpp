@@ -186,7 +186,10 @@ void ComConfigWindow::showDevice()
     m_device->setToolTip(shown);
     const QStringList details = describePortDevice(device);
     m_device->setAccessibleDescription(details.isEmpty() ? shown : details.join(QStringLiteral("; ")));
-    m_details->setText(details.mid(1).join(QStringLiteral("; ")));
+    // Cut at the window's edge with "…"; the tooltip and the accessible description keep every word.
+    const QString facts = details.mid(1).join(QStringLiteral("; "));
+    m_details->setText(m_details->fontMetrics().elidedText(facts, Qt::ElideRight, m_details->contentsRect().width()));
+    m_details->setAccessibleDescription(facts);
     m_details->setToolTip(plainToolTip(details.join(u'\n')));
 }
 

@@ -133,11 +133,13 @@ QString ParameterCompareView::summary() const
     const QString notTakenText
         = notTaken.isEmpty() ? QString() : CompareTexts::notTakenSummary.arg(notTaken.join(QStringLiteral(", "))) + QLatin1Char(' ');
     if ((written > 0 || !notTaken.isEmpty()) && !readBackComplete)
-        return notTakenText + CompareTexts::readBackIncomplete.arg(written);
+        return notTakenText + (written == 1 ? CompareTexts::readBackIncompleteOne : CompareTexts::readBackIncomplete.arg(written));
     const bool afterWrite = written > 0 || !notTaken.isEmpty();
     const QString state = differing == 0 ? CompareTexts::agreeSummary
                           : afterWrite   ? CompareTexts::stillDifferSummary.arg(differing).arg(parameterCount)
                                          : CompareTexts::differSummary.arg(differing).arg(parameterCount);
+    if (written == 1)
+        return notTakenText + CompareTexts::writtenSummaryOne.arg(state);
     return notTakenText + (written > 0 ? CompareTexts::writtenSummary.arg(written).arg(state) : state);
 }
 

@@ -231,6 +231,49 @@ private slots:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 
+    // The workbench's windows are laid out by Qt in the program's font: every
+    // text, table column name included, fits in Debian's default font and in
+    // the stand-in of the documented one.
+    void workbenchTextsFit_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::newRow("Debian's default") << QStringLiteral("DejaVu Sans");
+        QTest::newRow("documented font's stand-in") << QStringLiteral("Carlito");
+    }
+    void workbenchTextsFit()
+    {
+        QFETCH(QString, family);
+        const QFont before = QApplication::font();
+        QFont font = before;
+        font.setFamily(family);
+        QApplication::setFont(font);
+        auto *currentLoop = m_program.open<CurrentLoopWindow>(3, QStringLiteral("Form1"));
+        QVERIFY(currentLoop);
+        currentLoop->findChild<QLineEdit *>(QStringLiteral("Text1(2)"))->setText(QStringLiteral("1"));
+        currentLoop->findChild<QPushButton *>(QStringLiteral("Command1"))->click();
+        m_program.run(3000);
+        currentLoop->findChild<QPushButton *>(QStringLiteral("showHistory"))->click();
+        currentLoop->findChild<QPushButton *>(QStringLiteral("tuneToTarget"))->click();
+        m_program.run(100);
+        QStringList faults = textsThatDoNotFit(currentLoop);
+        for (const char *name : {"stepHistory", "gainSearch"}) {
+            auto *window = m_program.rig.main->findChild<QWidget *>(QLatin1String(name));
+            QVERIFY2(window, name);
+            faults << textsThatDoNotFit(window);
+            for (QTableView *table : window->findChildren<QTableView *>()) {
+                QHeaderView *header = table->horizontalHeader();
+                for (int section = 0; section < header->count(); ++section) {
+                    const QString name = table->model()->headerData(section, Qt::Horizontal).toString();
+                    if (widestLine(header->fontMetrics(), name) + 8 > header->sectionSize(section))
+                        faults << QStringLiteral("column \"%1\" of %2 is %3 px wide").arg(name, table->objectName())
+                                      .arg(header->sectionSize(section));
+                }
+            }
+        }
+        QApplication::setFont(before);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
     // A grid column too narrow for its names in any font: the whole name is
     // one hover away and in what assistive technology reads.
     void cutGridNamesAreWholeInTooltipAndAccessibleName()

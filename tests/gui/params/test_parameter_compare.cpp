@@ -212,7 +212,7 @@ private slots:
         QCOMPARE(view.cell(2, 3), refused ? QStringLiteral("1 (1024)") : QStringLiteral("1.5 (1536)"));
         QCOMPARE(view.cell(0, 3), QStringLiteral("900"));
         QCOMPARE(view.view->findChild<QLabel *>(QStringLiteral("compareSummary"))->text(),
-                 QStringLiteral("The drive did not take PeakCurrent (register 31). Wrote 1 parameters and read them "
+                 QStringLiteral("The drive did not take PeakCurrent (register 31). Wrote 1 parameter and read it "
                                 "back. %1 of 21 parameters still differ.").arg(differing));
         QVERIFY(rig.messages.texts().contains(QStringLiteral("Please check connection and restart\uFF01")));
         QVERIFY(view.button("writeDifferences")->isEnabled());

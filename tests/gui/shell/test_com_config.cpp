@@ -2,7 +2,13 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 namespace {
 const QString notFound = QStringLiteral("Com Not found! Please confirm connection and reconnect!");
@@ -26,6 +32,7 @@ private slots:
     void exitDuringTheProbeEndsTheProgramAfterIt();
     void listsTheSystemsPortsEachTimeItOpens();
     void deviceTextsShowAsWritten();
+    void longDeviceDetailsFitTheWindow();
 };
 
 void ComConfigTest::loadsWithCom1At38400()
@@ -335,6 +342,34 @@ void ComConfigTest::deviceTextsShowAsWritten()
     QCOMPARE(details->text(), QStringLiteral("not present now"));
     QVERIFY2(details->toolTip().contains(QStringLiteral("/tmp/&lt;b&gt;FTDI&lt;/b&gt;&lt;img src=x&gt;")),
              qPrintable(details->toolTip()));
+}
+
+// A long description (a link to a pseudo-terminal) is cut with "…" at the
+// window's edge, never by it; the tooltip keeps it whole.
+void ComConfigTest::longDeviceDetailsFitTheWindow()
+{
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    QVERIFY(master >= 0);
+    QVERIFY(grantpt(master) == 0 && unlockpt(master) == 0);
+    const QString terminal = QString::fromLocal8Bit(ptsname(master));
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("tk730-bench-line"));
+    QVERIFY(QFile::link(terminal, link));
+
+    ShellFixture shell;
+    shell.ports = PortMap::fromDevices({link});
+    shell.button(1)->trigger();
+    auto *details = shell.comConfig()->findChild<QLabel *>(QStringLiteral("portDetails"));
+    QVERIFY(details);
+    const QString whole = QStringLiteral("leads to %1; pseudo-terminal (a simulated drive or another program)").arg(terminal);
+    QVERIFY(details->fontMetrics().horizontalAdvance(whole) > details->contentsRect().width()); // too long to show whole
+    QVERIFY(details->text().endsWith(QStringLiteral("\u2026")));
+    QVERIFY(whole.startsWith(details->text().chopped(1)));
+    QVERIFY(details->fontMetrics().horizontalAdvance(details->text()) <= details->contentsRect().width());
+    QVERIFY(QRect(QPoint(0, 0), shell.comConfig()->size()).contains(details->geometry().translated(details->parentWidget()->pos())));
+    QCOMPARE(details->accessibleDescription(), whole);
+    QVERIFY(details->toolTip().contains(QStringLiteral("pseudo-terminal (a simulated drive or another program)")));
+    ::close(master);
 }
 
 QTEST_MAIN(ComConfigTest)
