@@ -77,10 +77,10 @@ std::optional<TextPlace> buttonText(QAbstractButton *button)
         return std::nullopt;
     QStyleOptionButton option;
     option.initFrom(button);
-    int width = button->fontMetrics().horizontalAdvance(caption);
+    int width = widestLine(button->fontMetrics(), caption);
     if (!button->icon().isNull())
         width += button->iconSize().width() + 4;
-    const int height = button->fontMetrics().height();
+    const int height = int(caption.count(QLatin1Char('\n')) + 1) * button->fontMetrics().height();
     QStyle *style = button->style();
     if (qobject_cast<QPushButton *>(button)) {
         const QRect place = style->subElementRect(QStyle::SE_PushButtonContents, &option, button);
@@ -264,9 +264,11 @@ private slots:
                 QHeaderView *header = table->horizontalHeader();
                 for (int section = 0; section < header->count(); ++section) {
                     const QString name = table->model()->headerData(section, Qt::Horizontal).toString();
-                    if (widestLine(header->fontMetrics(), name) + 8 > header->sectionSize(section))
-                        faults << QStringLiteral("column \"%1\" of %2 is %3 px wide").arg(name, table->objectName())
-                                      .arg(header->sectionSize(section));
+                    // As the header draws it: the style's margin on each side of the name.
+                    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+                    if (widestLine(header->fontMetrics(), name) + 2 * margin > header->sectionSize(section))
+                        faults << QStringLiteral("column \"%1\" of %2 is %3 px wide (%4, needs %5)").arg(name, table->objectName())
+                                      .arg(header->sectionSize(section)).arg(QFontInfo(header->font()).family()).arg(widestLine(header->fontMetrics(), name));
                 }
             }
         }
