@@ -5,6 +5,8 @@
 #include "BenchFigures.h"
 
 #include "tuning/gui/StepPlot.h"
+#include "tuning/gui/StepPlotAxes.h"
+#include "tuning/gui/StepPlotColours.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -34,7 +36,7 @@ double threadCpuMs()
 
 // Wall time of each redraw; with cpuMs, also the CPU time the thread spent
 // on it, which a busy machine's other processes do not add to.
-std::vector<double> redraws(StepPlot &plot, int count, std::vector<double> *cpuMs = nullptr)
+std::vector<double> redraws(StepPlot &plot, int count, std::vector<double> *cpuMs = nullptr, StepPlotAxes *axes = nullptr)
 {
     std::vector<double> lastedMs;
     lastedMs.reserve(std::size_t(count));
@@ -44,6 +46,8 @@ std::vector<double> redraws(StepPlot &plot, int count, std::vector<double> *cpuM
         const double cpuBefore = threadCpuMs();
         plot.tick();
         plot.repaint();
+        if (axes)
+            axes->repaint();
         lastedMs.push_back(one.nsecsElapsed() / 1e6);
         if (cpuMs)
             cpuMs->push_back(threadCpuMs() - cpuBefore);
@@ -59,9 +63,15 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const int count = argc > 1 ? qMax(10, QString::fromLocal8Bit(argv[1]).toInt()) : 1000;
 
-    StepPlot plot;
+    // As in the current-loop window: the plot with its axes around it.
+    QWidget window;
+    window.resize(600, 260);
+    StepPlot plot(&window);
+    plot.move(StepPlotAxes::leftMargin, StepPlotAxes::topMargin);
+    StepPlotAxes axes(&plot, &window);
     plot.setTestCurrentSource([] { return 2.0f; });
-    plot.show();
+    plot.setSamplePeriodMs(0.025);
+    window.show();
     plot.setCapture(stepResponse(1.9f, 0.02f), 6.0f);
     plot.setCapture(stepResponse(2.0f, 0.01f), 6.0f); // the first one is drawn faintly behind
     QCoreApplication::processEvents();
@@ -70,18 +80,18 @@ int main(int argc, char **argv)
                 spread(redraws(plot, count), "ms", 3));
 
     // Ten runs of the history drawn over it, the reference dashed, with the
-    // settling band and both cursors: the workbench at its busiest.
+    // numbered axes, the settling band and both cursors: the workbench at its busiest.
     QList<StepPlot::Overlay> runs;
     for (int i = 0; i < 10; ++i) {
-        runs.append({stepResponse(1.8f + 0.03f * float(i), 0.01f), QColor::fromHsv(i * 36, 200, 200), i == 0,
+        runs.append({stepResponse(1.8f + 0.03f * float(i), 0.01f), StepPlotColours::ofRun(i + 1), i == 0,
                      QStringLiteral("%1: Kp %2 Ki 200").arg(i + 1).arg(800 + 100 * i)});
     }
     plot.setOverlays(runs);
     plot.setSettlingBand(2.0f);
     plot.setCursors(20, 120);
     std::vector<double> cpu;
-    printFigure(QStringLiteral("Plot redraw with ten runs drawn, the band and the cursors, full view (%1 redraws)").arg(count),
-                spread(redraws(plot, count, &cpu), "ms", 3));
+    printFigure(QStringLiteral("Plot redraw with ten runs drawn, the axes, the band and both cursors, full view (%1 redraws)").arg(count),
+                spread(redraws(plot, count, &cpu, &axes), "ms", 3));
     printFigure(QStringLiteral("The same redraw, CPU time of the drawing thread"), spread(cpu, "ms", 3));
     plot.setOverlays({});
     plot.setSettlingBand(std::nullopt);
