@@ -13,15 +13,16 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QSpinBox>
 #include <QTableView>
 
 #include <cstdio>
 
 namespace {
-bool save(QWidget *widget, const QString &path)
+bool save(QWidget *widget, const QString &path, QRect part = QRect(QPoint(0, 0), QSize(-1, -1)))
 {
-    const bool saved = widget->grab().save(path);
+    const bool saved = widget->grab(part).save(path);
     std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(QDir::toNativeSeparators(path)));
     return saved;
 }
@@ -54,7 +55,7 @@ int main(int argc, char **argv)
         window->findChild<QPushButton *>(QStringLiteral("Command1"))->click();
         program.run(3000);
     };
-    start("300", "60");
+    start("600", "150");
     start("3000", "1000");
     start("1000", "200");
 
@@ -74,7 +75,15 @@ int main(int argc, char **argv)
     program.run(200);
 
     bool saved = save(window, dir.filePath(QStringLiteral("plot.png")));
-    saved = save(program.rig.main.get(), dir.filePath(QStringLiteral("workbench.png"))) && saved;
+    // The part of the main window that holds the three windows.
+    QMainWindow *main = program.rig.main.get();
+    QRect part;
+    for (QMdiSubWindow *frame : main->findChild<QMdiArea *>()->subWindowList()) {
+        if (frame->isVisible())
+            part |= QRect(frame->mapTo(main, QPoint(0, 0)), frame->size());
+    }
+    part = part.adjusted(-12, -12, 12, 12).intersected(main->rect());
+    saved = save(main, dir.filePath(QStringLiteral("workbench.png")), part) && saved;
     program.stop();
     return saved ? 0 : 1;
 }
