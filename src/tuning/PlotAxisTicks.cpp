@@ -42,9 +42,8 @@ QString PlotAxisTicks::textOf(double value, int decimals)
 }
 
 namespace PlotTimeAxis {
-QString title(std::optional<double> samplePeriodMs)
+QString title()
 {
-    Q_UNUSED(samplePeriodMs); // the ticks name milliseconds themselves
     return QStringLiteral("sample");
 }
 

@@ -31,7 +31,7 @@ struct PlotAxisTicks {
 // known, the same instant in milliseconds ("50 · 1.25 ms"). Its title names
 // the samples; the ticks name their milliseconds.
 namespace PlotTimeAxis {
-QString title(std::optional<double> samplePeriodMs);
+QString title();
 // The decimals of the times of ticks `stepSamples` apart: as many as the
 // step in milliseconds needs, at most 3.
 int msDecimals(double stepSamples, double samplePeriodMs);

@@ -53,7 +53,7 @@ QList<StepPlotAxes::Label> StepPlotAxes::layoutLabels() const
     const QString currentTitle = tr("current (A)");
     const QRect currentTitlePlace(0, 0, metrics.horizontalAdvance(currentTitle), textHeight);
     labels.append({currentTitle, currentTitlePlace});
-    const QString timeTitle = PlotTimeAxis::title(m_plot ? m_plot->samplePeriodMs() : std::nullopt);
+    const QString timeTitle = PlotTimeAxis::title();
     labels.append({timeTitle, QRect(0, plot.bottom() + 2, metrics.horizontalAdvance(timeTitle), textHeight)});
     if (!m_plot || !m_plot->hasDrawn())
         return labels;
@@ -124,8 +124,18 @@ void StepPlotAxes::paintEvent(QPaintEvent *)
         }
     }
     painter.setPen(textColor);
+    QStringList current;
+    QStringList time;
     for (const Label &label : std::as_const(m_labels)) {
         const Qt::Alignment align = label.axis == Axis::Time ? Qt::AlignCenter : Qt::AlignRight | Qt::AlignVCenter;
         painter.drawText(label.place, align, label.text);
+        if (label.axis == Axis::Current)
+            current << label.text;
+        else if (label.axis == Axis::Time)
+            time << label.text;
     }
+    // Assistive technology reads what the axes show, not only their name.
+    const QString description = tr("current %1 A; sample %2").arg(current.join(QStringLiteral(", ")), time.join(QStringLiteral(", ")));
+    if (description != accessibleDescription())
+        setAccessibleDescription(description);
 }

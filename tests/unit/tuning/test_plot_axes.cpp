@@ -95,7 +95,7 @@ private slots:
                  QStringLiteral("12 \u00B7 0.30 ms"));
         QCOMPARE(PlotTimeAxis::tickText(40, 0, 1.0 / 30, PlotTimeAxis::msDecimals(20, 1.0 / 30)),
                  QStringLiteral("40 \u00B7 1.333 ms"));
-        QCOMPARE(PlotTimeAxis::title(std::nullopt), QStringLiteral("sample"));
+        QCOMPARE(PlotTimeAxis::title(), QStringLiteral("sample"));
     }
 
     // Fit shows the responses from the step to twice the slowest settling,
