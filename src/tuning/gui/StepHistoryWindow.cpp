@@ -106,7 +106,7 @@ StepHistoryWindow::StepHistoryWindow(CurrentLoopWindow &window, StepHistory &his
     connect(window.plot(), &StepPlot::cursorDragged, this, [this](int cursor, int sample) {
         (cursor == 0 ? m_cursorA : m_cursorB)->setValue(sample);
     });
-    connect(&window, &CurrentLoopWindow::captureTaken, this, &StepHistoryWindow::updateCursorReadout);
+    connect(window.plot(), &StepPlot::captureChanged, this, &StepHistoryWindow::updateCursorReadout);
     updateButtons();
     updateCursorReadout();
     sizeToContent();

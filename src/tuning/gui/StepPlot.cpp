@@ -80,6 +80,7 @@ void StepPlot::setCapture(const QVector<float> &stepResponse, float plotSpan)
     m_views.setFullView(plotSpan, int(stepResponse.size()));
     const PlotView::View &full = m_views.view(0);
     m_scale = {double(full.viewLeft), double(full.viewTop), double(full.viewWidth), double(full.viewHeight)};
+    emit captureChanged();
 }
 
 void StepPlot::setOverlays(QList<Overlay> overlays)
@@ -434,14 +435,14 @@ std::optional<int> StepPlot::cursorAt(double x) const
 void StepPlot::mousePressEvent(QMouseEvent *event)
 {
     event->accept();
-    // A cursor is a reading aid, not a view: it follows the mouse also while an exchange runs.
+    // While an exchange of the window runs, a press changes nothing, cursors included.
+    if (!mouseAllowed())
+        return;
     if (event->button() == Qt::LeftButton && m_drawing) {
         m_draggedCursor = cursorAt(event->position().x());
         if (m_draggedCursor)
             return;
     }
-    if (!mouseAllowed())
-        return;
     const QPointF at = toUser(event->position());
     m_views.press(buttonOf(event->button()), float(at.x()), float(at.y()));
 }

@@ -22,8 +22,8 @@
 // Mouse: a left drag zooms into the dragged rectangle, a left click steps one
 // view out, a right click returns to the full view; all of it only while
 // mouseAllowed() says so (no exchange of the window running). A left press on
-// a cursor line drags that cursor instead. Fit zooms to the drawn responses
-// through the same view stack.
+// a cursor line drags that cursor instead, under the same rule. Fit zooms to
+// the drawn responses through the same view stack.
 class StepPlot : public QWidget {
     Q_OBJECT
 public:
@@ -111,6 +111,8 @@ public:
 signals:
     // A tick drew the plot (the axes follow).
     void drawn();
+    // A new capture is in place (a Start's, a search's step test, or a run shown again).
+    void captureChanged();
     // A cursor line was dragged to this sample (0: A, 1: B).
     void cursorDragged(int cursor, int sample);
     // The pointer is over the plot at this sample and current.
