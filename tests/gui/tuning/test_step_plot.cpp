@@ -192,6 +192,13 @@ private slots:
         leftDrag(plot, {10, 10}, {200, 150});
         sendMouse(plot, QEvent::MouseButtonPress, {100, 100}, Qt::RightButton, Qt::RightButton);
         QCOMPARE(plot->views().viewLevel(), 1);
+        // A cursor line does not move either.
+        plot->setCursors(20, 100);
+        plot->tick();
+        const QPointF cursorA(plot->toWidget({20, 0}).x(), 100);
+        leftDrag(plot, cursorA, cursorA + QPointF(60, 0));
+        QCOMPARE(plot->cursorA(), std::optional<double>(20));
+        QCOMPARE(plot->views().viewLevel(), 1);
         QVERIFY(rig.settle());
         QCOMPARE(plot->views().viewLevel(), 0); // the new capture's full view
     }
