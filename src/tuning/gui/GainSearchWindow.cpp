@@ -200,7 +200,8 @@ void GainSearchWindow::addCandidate(const GainSearch::Candidate &candidate, cons
 
 std::optional<int> GainSearchWindow::showRunOf(CurrentLoopGains gains, const QString &note)
 {
-    if (!m_window)
+    // A failed window keeps its last drawing.
+    if (!m_window || m_window->hasFailed())
         return std::nullopt;
     for (int row = m_history.runCount() - 1; row >= 0; --row) {
         const StepRun &run = m_history.runAt(row);
