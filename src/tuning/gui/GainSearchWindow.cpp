@@ -357,8 +357,7 @@ void GainSearchWindow::keep()
     const std::optional<int> run = showRunOf(held, tr("in the drive"));
     say(run ? tr("The drive holds %1 (run %2, drawn on the plot) in its RAM; Write EEprom in the parameter window stores it.")
                   .arg(gainsText(held)).arg(*run)
-            : tr("The drive holds %1 in its RAM (no step test of them in the history); Write EEprom in the parameter "
-                 "window stores it.").arg(gainsText(held)));
+            : tr("The drive holds %1 in its RAM; Write EEprom in the parameter window stores it.").arg(gainsText(held)));
 }
 
 void GainSearchWindow::restore()
