@@ -26,6 +26,9 @@ const QColor StepPlot::settlingBandFill {0, 110, 60, 40};
 const QColor StepPlot::cursorColor {70, 70, 70};
 
 namespace {
+constexpr double cursorReachPx = 4; // how near a press must come to a cursor line to take it
+constexpr int legendMarginPx = 4;
+
 PlotView::Button buttonOf(Qt::MouseButton button)
 {
     switch (button) {
@@ -62,11 +65,6 @@ StepPlot::StepPlot(QWidget *parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true); // moves with no button held end a drag
 }
-
-namespace {
-constexpr double cursorReachPx = 4;
-constexpr int legendMarginPx = 4;
-} // namespace
 
 void StepPlot::setCapture(const QVector<float> &stepResponse, float plotSpan)
 {
@@ -198,7 +196,6 @@ void StepPlot::paintBackground(QPainter &painter) const
 void StepPlot::paintDrawing(QPainter &painter, const Drawing &drawing) const
 {
     const Scale &s = drawing.scale;
-    m_bandRows.reset();
     if (s.width == 0 || s.height == 0)
         return;
     painter.save();
@@ -283,7 +280,6 @@ void StepPlot::paintBand(QPainter &painter, const QTransform &transform, float l
         std::swap(upper, lower);
     upper = std::min(upper, centre - 1);
     lower = std::max(lower, centre + 1);
-    m_bandRows = std::pair(upper, lower);
     painter.save();
     painter.resetTransform();
     if (lower - upper > 1)

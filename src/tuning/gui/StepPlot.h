@@ -11,7 +11,6 @@
 #include <QWidget>
 #include <functional>
 #include <optional>
-#include <utility>
 
 // Picture1, the step-response plot: the captured current over the sample
 // index on a fixed grid background, with the zero line, the reference line at
@@ -104,10 +103,6 @@ public:
     int legendFirstShown() const { return m_legendFirst; }
     int legendRowsShown() const { return m_legendShown; }
 
-    // Where the settling band's lines were drawn at the last paint, in pixel
-    // rows; none when no band was drawn.
-    std::optional<std::pair<int, int>> bandRows() const { return m_bandRows; }
-
 signals:
     // A tick drew the plot (the axes follow).
     void drawn();
@@ -185,5 +180,4 @@ private:
     std::optional<int> m_draggedCursor;
     int m_legendFirst = 0;
     int m_legendShown = 0;
-    mutable std::optional<std::pair<int, int>> m_bandRows;
 };
