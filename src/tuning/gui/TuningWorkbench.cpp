@@ -9,13 +9,12 @@
 #include "params/Numbers.h"
 #include "shell/ChildWindowFrame.h"
 #include "tuning/gui/StepPlot.h"
-#include "tuning/gui/StepPlotColours.h"
 #include "tuning/gui/WorkbenchPlacement.h"
 
 #include <QMdiArea>
-#include <QScreen>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScreen>
 
 TuningWorkbench *TuningWorkbench::attach(CurrentLoopWindow &window, Services services)
 {
