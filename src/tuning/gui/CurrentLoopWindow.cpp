@@ -215,12 +215,13 @@ void CurrentLoopWindow::buildControls()
     connect(m_auto, &QPushButton::clicked, this, [this] { autoTune(); });
 
     // Fit: the response with a margin, as one more view of the stack (a left click steps back out).
-    auto *fit = new QPushButton(tr("Fit"), this);
-    fit->setObjectName(QStringLiteral("fitView"));
-    fit->setAccessibleName(tr("Fit the view to the response"));
-    fit->setToolTip(tr("Zoom to the response (Ctrl+F); a left click on the plot steps back out"));
-    fit->setGeometry(twipsRect(7500, 2475, 1095, 405));
-    connect(fit, &QPushButton::clicked, m_plot, &StepPlot::fit);
+    m_fit = new QPushButton(tr("Fit"), this);
+    m_fit->setObjectName(QStringLiteral("fitView"));
+    m_fit->setAccessibleName(tr("Fit the view to the response"));
+    m_fit->setToolTip(tr("Zoom to the response (Ctrl+F); a left click on the plot steps back out"));
+    m_fit->setGeometry(twipsRect(7500, 2475, 1095, 405));
+    m_fit->setEnabled(false); // until there is a capture
+    connect(m_fit, &QPushButton::clicked, m_plot, &StepPlot::fit);
     auto *fitKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
     fitKey->setContext(Qt::WidgetWithChildrenShortcut);
     connect(fitKey, &QShortcut::activated, m_plot, &StepPlot::fit);
@@ -461,6 +462,7 @@ void CurrentLoopWindow::showJobCapture(const CurrentLoopDrive::Capture &capture)
 void CurrentLoopWindow::showCapture(const CurrentLoopDrive::Capture &capture)
 {
     m_plot->setCapture(capture.stepResponse, capture.plotSpan);
+    m_fit->setEnabled(true);
     showMetrics();
     if (m_export) {
         m_export->setCapture(capture.stepResponse, m_values.testCurrent, m_values.currentKp, m_values.currentKi);

@@ -116,6 +116,7 @@ private:
     CaptureExport *m_export = nullptr;
     QPushButton *m_exportCsv = nullptr;
     QPushButton *m_exportPicture = nullptr;
+    QPushButton *m_fit = nullptr;
 
     ActivityGate *m_gate = nullptr;
 };

@@ -293,6 +293,7 @@ private slots:
     void fitZoomsToTheResponse()
     {
         Rig rig;
+        QVERIFY(!rig.button("fitView")->isEnabled()); // nothing to fit before a capture
         rig.setText(2, QStringLiteral("1"));
         QVERIFY(rig.startAndSettle());
         StepPlot *plot = rig.plot();
