@@ -94,7 +94,7 @@ void TuneOutput::model(const LoopFit::Result &fit)
     object.insert(QStringLiteral("delaySamples"), m.delay);
     object.insert(QStringLiteral("perKp"), m.perKp);
     object.insert(QStringLiteral("perKi"), m.perKi);
-    object.insert(QStringLiteral("limitAmperes"), m.limit);
+    object.insert(QStringLiteral("limitAmperes"), m.limitSeen() ? QJsonValue(m.limit) : QJsonValue(QJsonValue::Null));
     object.insert(QStringLiteral("residualPercent"), QString::number(fit.residual * 100.0, 'f', 2).toDouble());
     object.insert(QStringLiteral("describesDrive"), fit.describesDrive);
     m_out.line(jsonLine(QJsonObject {{QStringLiteral("model"), object}}));

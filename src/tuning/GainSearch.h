@@ -100,6 +100,8 @@ private:
     QCoro::Task<bool> identifyDesignVerify(CurrentLoopGains starting);
     QCoro::Task<bool> identify(CurrentLoopGains starting);
     QList<LoopFit::Capture> captures() const;
+    // The verifying step's figures are the model's prediction within its noise.
+    bool asPredicted(const StepMetrics &predicted, const StepMetrics &measured) const;
     bool refit();
     void note(const QString &text);
     QCoro::Task<> confirmBest();

@@ -7,6 +7,8 @@
 
 namespace {
 constexpr int parameters = 4;
+// A delay whose best fit comes this close to the best one's residual is as likely.
+constexpr double alikeResidual = 1.15;
 using Point = std::array<double, parameters>;
 
 // log(1 - pole), log perKp, log perKi, log limit.
@@ -135,7 +137,9 @@ LoopFit::Result LoopFit::fit(const QList<Capture> &captures, double noiseAmperes
         largestStep = std::max(largestStep, c.step);
 
     const auto cost = [&](const Point &u, int delay) { return residual(modelAt(u, delay), captures); };
-    double bestCost = 1e300;
+    std::array<LoopModel, LoopModel::mostDelay> byDelay;
+    std::array<double, LoopModel::mostDelay> costOf;
+    costOf.fill(1e300);
     for (int delay = 1; delay <= LoopModel::mostDelay; ++delay) {
         for (double c : {0.003, 0.012, 0.05, 0.2}) {
             LoopModel start;
@@ -147,13 +151,27 @@ LoopFit::Result LoopFit::fit(const QList<Capture> &captures, double noiseAmperes
             // A second pass from where the first ended, with a fresh simplex.
             const Point refined = minimise([&](const Point &u) { return cost(u, delay); }, found, 0.2, 300);
             const double value = cost(refined, delay);
-            if (value < bestCost) {
-                bestCost = value;
-                result.model = modelAt(refined, delay);
+            if (value < costOf[delay - 1]) {
+                costOf[delay - 1] = value;
+                byDelay[delay - 1] = modelAt(refined, delay);
             }
         }
+        // A limit that clamps no capture is not seen: whatever value the
+        // search left there means nothing.
+        LoopModel &m = byDelay[delay - 1];
+        if (std::none_of(captures.begin(), captures.end(), [&](const Capture &c) {
+                return m.clampedSamples(c.gains, c.step, int(c.response.size())) > 0;
+            }))
+            m.limit = LoopModel::unseenLimit;
     }
-    result.residual = bestCost;
-    result.describesDrive = bestCost <= worstResidual + 2.0 * noiseAmperes / step;
+    const int best = int(std::min_element(costOf.begin(), costOf.end()) - costOf.begin());
+    result.model = byDelay[best];
+    result.residual = costOf[best];
+    const double noise = 2.0 * noiseAmperes / step;
+    result.describesDrive = result.residual <= worstResidual + noise;
+    for (int d = 0; d < LoopModel::mostDelay; ++d) {
+        if (d != best && costOf[d] <= alikeResidual * result.residual + 0.25 * noise)
+            result.alike.append(byDelay[d]);
+    }
     return result;
 }

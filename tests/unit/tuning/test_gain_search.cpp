@@ -202,7 +202,8 @@ private slots:
             int tests;
             CurrentLoopGains chosen;
             float rise;
-            float gridRise;
+            float gridRise;    // the grid's choice by the same rule
+            float fastestRise; // the grid's shortest rise
             float worstRetest;
             float atThird;
             bool holds;
@@ -225,9 +226,10 @@ private slots:
                     QVERIFY(task.isReady());
                     Row row {QStringLiteral("%1 ohm/%2 mH x%3 d%4").arg(motor.resistanceOhm).arg(motor.inductanceH * 1000)
                                  .arg(scale).arg(delay),
-                             int(tester.tested.size()), {}, 0, 0, 0, 0, false};
-                    const auto grid = tester.bruteForceBest(target, 50, 20, true);
-                    row.gridRise = grid ? grid->riseSamples : 0;
+                             int(tester.tested.size()), {}, 0, 0, 0, 0, 0, false};
+                    const ModelStepTester::GridChoice grid = tester.fineGrid(target);
+                    row.gridRise = grid.byRule ? grid.byRule->riseSamples : 0;
+                    row.fastestRise = grid.fastest ? grid.fastest->riseSamples : 0;
                     if (const auto best = search.best()) {
                         row.chosen = search.candidates().at(*best).gains;
                         row.rise = *search.candidates().at(*best).judgement.metrics.riseSamples;
@@ -251,11 +253,13 @@ private slots:
                 }
             }
         }
-        qInfo("%-22s %5s %16s %6s %6s %6s %10s %8s", "drive", "tests", "chosen", "rise", "grid", "ratio", "re-tests", "at 1/3");
+        qInfo("%-22s %5s %16s %6s %6s %6s %8s %6s %10s %8s", "drive", "tests", "chosen", "rise", "grid", "ratio",
+              "fastest", "ratio", "re-tests", "at 1/3");
         for (const Row &r : rows) {
-            qInfo("%-22s %5d %16s %6.1f %6.1f %6.2f %8.1f %% %6.1f %%%s", qPrintable(r.drive), r.tests,
+            qInfo("%-22s %5d %16s %6.1f %6.1f %6.2f %8.1f %6.2f %8.1f %% %6.1f %%%s", qPrintable(r.drive), r.tests,
                   qPrintable(QStringLiteral("Kp %1 Ki %2").arg(r.chosen.kp).arg(r.chosen.ki)), r.rise, r.gridRise,
-                  r.gridRise > 0 ? r.rise / r.gridRise : 0.0f, r.worstRetest, r.atThird, r.holds ? "" : "  MISSES");
+                  r.gridRise > 0 ? r.rise / r.gridRise : 0.0f, r.fastestRise,
+                  r.fastestRise > 0 ? r.rise / r.fastestRise : 0.0f, r.worstRetest, r.atThird, r.holds ? "" : "  MISSES");
         }
         // A drive too slow to rise within the window's first half (rise
         // beyond 60 samples at the grid's best) is out of the method's reach.
