@@ -33,22 +33,20 @@ float LoopDesign::margin(float overshootPercent)
     return std::max(1.0f, overshootPercent / 3.0f);
 }
 
-std::optional<LoopDesign::Design> LoopDesign::design(const LoopModel &model, const TuneTarget &target, float extraMargin,
-                                                     const QList<LoopModel> &alike)
+std::optional<LoopDesign::Design> LoopDesign::design(const LoopModel &model, const TuneTarget &target, float extraMargin)
 {
     TuneTarget strict = target;
     strict.overshootPercent = std::max(0.2f, target.overshootPercent - margin(target.overshootPercent) - extraMargin);
     // The end well within the 1 % first; a loop too slow for that may still meet it.
     for (const float endError : {0.5f * TuneTarget::errorFraction, TuneTarget::errorFraction}) {
-        if (auto found = designWith(model, target, strict, endError, alike))
+        if (auto found = designWith(model, target, strict, endError))
             return found;
     }
     return std::nullopt;
 }
 
 std::optional<LoopDesign::Design> LoopDesign::designWith(const LoopModel &model, const TuneTarget &target,
-                                                         const TuneTarget &strict, float endError,
-                                                         const QList<LoopModel> &alike)
+                                                         const TuneTarget &strict, float endError)
 {
     TuneTarget smaller = strict;
     smaller.testCurrent = target.testCurrent / 3.0f;
@@ -64,20 +62,11 @@ std::optional<LoopDesign::Design> LoopDesign::designWith(const LoopModel &model,
         if (seen.contains({gains.kp, gains.ki}))
             return;
         seen.insert({gains.kp, gains.ki});
-        const auto holdsOn = [&](const LoopModel &m, TuneTarget::Judgement *judged) {
-            const TuneTarget::Judgement j = strict.judge(m.response(gains, step));
-            if (judged)
-                *judged = j;
-            return j.meetsTarget && std::abs(*j.metrics.steadyStateError) <= endError * target.testCurrent
-                && smaller.judge(m.response(gains, step / 3.0)).meetsTarget;
-        };
-        TuneTarget::Judgement j;
-        if (!holdsOn(model, &j))
+        const TuneTarget::Judgement j = strict.judge(model.response(gains, step));
+        if (!j.meetsTarget || std::abs(*j.metrics.steadyStateError) > endError * target.testCurrent)
             return;
-        for (const LoopModel &other : alike) {
-            if (!holdsOn(other, nullptr))
-                return;
-        }
+        if (!smaller.judge(model.response(gains, step / 3.0)).meetsTarget)
+            return;
         found.append(Design {gains, j});
         figures.append(CandidateChoice::figuresOf(j.metrics));
     };

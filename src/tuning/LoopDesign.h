@@ -4,7 +4,6 @@
 #include "tuning/LoopModel.h"
 #include "tuning/TuneTarget.h"
 
-#include <QList>
 #include <optional>
 
 // Gains designed offline on the fitted model: among those whose predicted
@@ -21,13 +20,10 @@ struct Design {
 // The overshoot margin below the target: a third of it, at least 1 %.
 float margin(float overshootPercent);
 
-// `extraMargin` (percent) is added after a design missed on the drive. The
-// design also holds on the `alike` models (those the captures cannot tell
-// from `model`); its predicted figures are those of `model`. Among the gains
-// that hold, CandidateChoice chooses.
-std::optional<Design> design(const LoopModel &model, const TuneTarget &target, float extraMargin = 0,
-                             const QList<LoopModel> &alike = {});
+// `extraMargin` (percent) is added after a design missed on the drive. Among
+// the gains that hold, CandidateChoice chooses.
+std::optional<Design> design(const LoopModel &model, const TuneTarget &target, float extraMargin = 0);
 // The same with the overshoot margin applied and a given end error (a fraction of the step).
 std::optional<Design> designWith(const LoopModel &model, const TuneTarget &target, const TuneTarget &strict,
-                                 float endError, const QList<LoopModel> &alike = {});
+                                 float endError);
 } // namespace LoopDesign

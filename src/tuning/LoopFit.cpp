@@ -7,8 +7,6 @@
 
 namespace {
 constexpr int parameters = 4;
-// A delay whose best fit comes this close to the best one's residual is as likely.
-constexpr double alikeResidual = 1.15;
 using Point = std::array<double, parameters>;
 
 // log(1 - pole), log perKp, log perKi, log limit.
@@ -167,11 +165,6 @@ LoopFit::Result LoopFit::fit(const QList<Capture> &captures, double noiseAmperes
     const int best = int(std::min_element(costOf.begin(), costOf.end()) - costOf.begin());
     result.model = byDelay[best];
     result.residual = costOf[best];
-    const double noise = 2.0 * noiseAmperes / step;
-    result.describesDrive = result.residual <= worstResidual + noise;
-    for (int d = 0; d < LoopModel::mostDelay; ++d) {
-        if (d != best && costOf[d] <= alikeResidual * result.residual + 0.25 * noise)
-            result.alike.append(byDelay[d]);
-    }
+    result.describesDrive = result.residual <= worstResidual + 2.0 * noiseAmperes / step;
     return result;
 }

@@ -19,9 +19,6 @@ struct Capture {
 
 struct Result {
     LoopModel model;
-    // Models with another delay that the captures describe nearly as well:
-    // the captures cannot tell them from `model`, so designs must hold on them too.
-    QList<LoopModel> alike;
     double residual = 1;       // rms difference over the step, a fraction
     bool describesDrive = false;
 };
