@@ -263,7 +263,7 @@ QCoro::Task<GainSearch::End> GainSearch::run(StepTester &tester, CurrentLoopGain
     m_confirmed.reset();
     m_notForFit.clear();
     starting = withinRanges(starting);
-    if (co_await identifyDesignVerify(starting) || over()) {
+    if (m_identifyFirst && (co_await identifyDesignVerify(starting) || over())) {
         m_tester = nullptr;
         co_return m_end.value_or(End::Finished);
     }

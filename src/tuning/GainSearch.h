@@ -74,6 +74,9 @@ public:
     // Told of a change of plan ("the identification step crawls: ...").
     void setNoteObserver(std::function<void(const QString &)> observer) { m_noteObserver = std::move(observer); }
 
+    // Off: only the search without a model runs (to compare the two).
+    void setIdentifyFirst(bool on) { m_identifyFirst = on; }
+
     QCoro::Task<End> run(StepTester &tester, CurrentLoopGains starting);
 
     const TuneTarget &target() const { return m_target; }
@@ -129,4 +132,5 @@ private:
     QList<int> m_notForFit;
     qsizetype m_fittedCandidates = 0;
     std::optional<End> m_end;
+    bool m_identifyFirst = true;
 };

@@ -1,3 +1,4 @@
+#include "DriveTable.h"
 #include "FakeSerialPort.h"
 #include "ModelStepTester.h"
 #include "MotorWinding.h"
@@ -194,80 +195,23 @@ private slots:
     // a third of the test current. Prints the table.
     void identifiesDesignsAndVerifiesOnUnknownDrives()
     {
-        const TuneTarget target = targetOf(5, 1);
-        TuneTarget third = target;
-        third.testCurrent = 1.0f / 3.0f;
-        struct Row {
-            QString drive;
-            int tests;
-            CurrentLoopGains chosen;
-            float rise;
-            float gridRise;    // the grid's choice by the same rule
-            float fastestRise; // the grid's shortest rise
-            float worstRetest;
-            float atThird;
-            bool holds;
-        };
-        QList<Row> rows;
-        quint32 seed = 1;
-        for (const MotorWinding motor : {MotorWinding {0.5, 0.001}, MotorWinding {2.0, 0.002}, MotorWinding {8.0, 0.010}}) {
-            for (const double scale : {0.25, 1.0, 4.0}) {
-                for (int delay = 1; delay <= 3; ++delay) {
-                    ModelStepTester tester(motor.resistanceOhm, motor.inductanceH, 1.0f);
-                    tester.setLoop(scale, delay);
-                    tester.setFreshNoise(seed++);
-                    GainSearch search(target, 20);
-                    QStringList notes;
-                    search.setNoteObserver([&](const QString &text) { notes << text; });
-                    search.setModelObserver([&](const LoopFit::Result &fit) {
-                        notes << QStringLiteral("model: %1, residual %2 %").arg(fit.model.text()).arg(fit.residual * 100, 0, 'f', 2);
-                    });
-                    QCoro::Task<GainSearch::End> task = search.run(tester, {1000, 200});
-                    QVERIFY(task.isReady());
-                    Row row {QStringLiteral("%1 ohm/%2 mH x%3 d%4").arg(motor.resistanceOhm).arg(motor.inductanceH * 1000)
-                                 .arg(scale).arg(delay),
-                             int(tester.tested.size()), {}, 0, 0, 0, 0, 0, false};
-                    const ModelStepTester::GridChoice grid = tester.fineGrid(target);
-                    row.gridRise = grid.byRule ? grid.byRule->riseSamples : 0;
-                    row.fastestRise = grid.fastest ? grid.fastest->riseSamples : 0;
-                    if (const auto best = search.best()) {
-                        row.chosen = search.candidates().at(*best).gains;
-                        row.rise = *search.candidates().at(*best).judgement.metrics.riseSamples;
-                        row.holds = true;
-                        for (int i = 0; i < 5; ++i) {
-                            const QVector<float> again = *QCoro::waitFor(tester.run(row.chosen));
-                            const TuneTarget::Judgement j = target.judge(again);
-                            row.worstRetest = std::max(row.worstRetest, j.metrics.overshootPercent.value_or(100.0f));
-                            row.holds = row.holds && j.meetsTarget;
-                        }
-                        tester.setTestCurrent(third.testCurrent);
-                        const TuneTarget::Judgement low = third.judge(*QCoro::waitFor(tester.run(row.chosen)));
-                        row.atThird = low.metrics.overshootPercent.value_or(100.0f);
-                        row.holds = row.holds && low.withinOvershoot;
-                    }
-                    rows.append(row);
-                    if (!row.holds || row.tests > 4) {
-                        for (const QString &n : notes)
-                            qInfo("  %s: %s", qPrintable(row.drive), qPrintable(n));
-                    }
-                }
+        const QList<DriveTable::Row> rows = DriveTable::run();
+        QCOMPARE(rows.size(), 27);
+        for (const DriveTable::Row &r : rows) {
+            if (!r.holds || r.tests > 4) {
+                for (const QString &n : r.notes)
+                    qInfo("  %s: %s", qPrintable(r.drive), qPrintable(n));
             }
         }
-        qInfo("%-22s %5s %16s %6s %6s %6s %8s %6s %10s %8s", "drive", "tests", "chosen", "rise", "grid", "ratio",
-              "fastest", "ratio", "re-tests", "at 1/3");
-        for (const Row &r : rows) {
-            qInfo("%-22s %5d %16s %6.1f %6.1f %6.2f %8.1f %6.2f %8.1f %% %6.1f %%%s", qPrintable(r.drive), r.tests,
-                  qPrintable(QStringLiteral("Kp %1 Ki %2").arg(r.chosen.kp).arg(r.chosen.ki)), r.rise, r.gridRise,
-                  r.gridRise > 0 ? r.rise / r.gridRise : 0.0f, r.fastestRise,
-                  r.fastestRise > 0 ? r.rise / r.fastestRise : 0.0f, r.worstRetest, r.atThird, r.holds ? "" : "  MISSES");
-        }
+        for (const QString &line : DriveTable::lines(rows))
+            qInfo("%s", qPrintable(line));
         // A drive too slow to rise within the window's first half (rise
         // beyond 60 samples at the grid's choice), or on which no pair of the
         // grid meets the target and holds at a third of the current, is out
         // of the method's reach.
         QList<int> tests;
-        for (const Row &r : rows) {
-            if (r.gridRise == 0 || r.gridRise > 60)
+        for (const DriveTable::Row &r : rows) {
+            if (!r.reachable())
                 continue;
             tests.append(r.tests);
             if (r.drive == QStringLiteral("8 ohm/10 mH x4 d3"))
