@@ -39,8 +39,8 @@ class StepTester;
 //
 // A candidate that rings is stepped back from at once (a third of the gain);
 // one beyond the target but not ringing, by half. Gains stay within Kp 1-3000
-// and Ki 0-1000; no gain pair is tested twice. The best candidate meets the
-// target with the shortest rise.
+// and Ki 0-1000; no gain pair is tested twice. Among the candidates that meet
+// the target, CandidateChoice's rule chooses (margin, settling, then rise).
 class GainSearch {
 public:
     static constexpr int kpMin = 1; // a Start writes Kp 0 as 1
@@ -83,8 +83,8 @@ public:
     int maxTests() const { return m_maxTests; }
     const QList<Candidate> &candidates() const { return m_candidates; }
     // The chosen candidate: the designed gains once a re-test confirmed
-    // them; else the candidate that meets the target with the shortest rise
-    // among the gains of which no capture missed it.
+    // them; else the one CandidateChoice chooses among the candidates that
+    // meet the target, of gains no capture of which missed it.
     std::optional<int> best() const;
     // The last fit of the model, if one was made.
     const std::optional<LoopFit::Result> &model() const { return m_model; }
