@@ -63,6 +63,20 @@ QList<LoopFit::Capture> GainSearch::captures() const
     return captures;
 }
 
+// Captures the voltage limit shaped throughout hide the loop's delay, which a
+// smaller step shows undisguised: the delays they cannot rule out.
+QList<LoopModel> GainSearch::unresolvedDelays() const
+{
+    if (!m_model)
+        return {};
+    const LoopModel &model = m_model->model;
+    const QList<LoopFit::Capture> fitted = captures();
+    const bool shownUnclamped = std::any_of(fitted.begin(), fitted.end(), [&](const LoopFit::Capture &c) {
+        return model.clampedSamples(c.gains, c.step, int(c.response.size())) < saturatedSamples;
+    });
+    return shownUnclamped ? QList<LoopModel> {} : m_model->alike;
+}
+
 bool GainSearch::refit()
 {
     const QList<LoopFit::Capture> all = captures();
@@ -138,7 +152,7 @@ QCoro::Task<bool> GainSearch::identifyDesignVerify(CurrentLoopGains starting)
     }
     float extraMargin = 0;
     for (int round = 0; round < designRounds; ++round) {
-        const std::optional<LoopDesign::Design> design = LoopDesign::design(m_model->model, m_target, extraMargin);
+        const std::optional<LoopDesign::Design> design = LoopDesign::design(m_model->model, m_target, extraMargin, unresolvedDelays());
         if (!design) {
             note(QStringLiteral("no gains within Kp 1-3000 and Ki 0-1000 meet the target on the model; searching without it"));
             co_return false;

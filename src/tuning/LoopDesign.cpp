@@ -33,20 +33,22 @@ float LoopDesign::margin(float overshootPercent)
     return std::max(1.0f, overshootPercent / 3.0f);
 }
 
-std::optional<LoopDesign::Design> LoopDesign::design(const LoopModel &model, const TuneTarget &target, float extraMargin)
+std::optional<LoopDesign::Design> LoopDesign::design(const LoopModel &model, const TuneTarget &target, float extraMargin,
+                                                     const QList<LoopModel> &alike)
 {
     TuneTarget strict = target;
     strict.overshootPercent = std::max(0.2f, target.overshootPercent - margin(target.overshootPercent) - extraMargin);
     // The end well within the 1 % first; a loop too slow for that may still meet it.
     for (const float endError : {0.5f * TuneTarget::errorFraction, TuneTarget::errorFraction}) {
-        if (auto found = designWith(model, target, strict, endError))
+        if (auto found = designWith(model, target, strict, endError, alike))
             return found;
     }
     return std::nullopt;
 }
 
 std::optional<LoopDesign::Design> LoopDesign::designWith(const LoopModel &model, const TuneTarget &target,
-                                                         const TuneTarget &strict, float endError)
+                                                         const TuneTarget &strict, float endError,
+                                                         const QList<LoopModel> &alike)
 {
     TuneTarget smaller = strict;
     smaller.testCurrent = target.testCurrent / 3.0f;
@@ -67,6 +69,10 @@ std::optional<LoopDesign::Design> LoopDesign::designWith(const LoopModel &model,
             return;
         if (!smaller.judge(model.response(gains, step / 3.0)).meetsTarget)
             return;
+        for (const LoopModel &other : alike) {
+            if (!smaller.judge(other.response(gains, step / 3.0)).meetsTarget)
+                return;
+        }
         found.append(Design {gains, j});
         figures.append(CandidateChoice::figuresOf(j.metrics));
     };

@@ -4,6 +4,7 @@
 #include "tuning/LoopModel.h"
 #include "tuning/TuneTarget.h"
 
+#include <QList>
 #include <optional>
 
 // Gains designed offline on the fitted model: among those whose predicted
@@ -20,10 +21,13 @@ struct Design {
 // The overshoot margin below the target: a third of it, at least 1 %.
 float margin(float overshootPercent);
 
-// `extraMargin` (percent) is added after a design missed on the drive. Among
-// the gains that hold, CandidateChoice chooses.
-std::optional<Design> design(const LoopModel &model, const TuneTarget &target, float extraMargin = 0);
+// `extraMargin` (percent) is added after a design missed on the drive. At a
+// third of the test current the gains must also hold on the `alike` models
+// (other delays the captures cannot rule out). Among the gains that hold,
+// CandidateChoice chooses.
+std::optional<Design> design(const LoopModel &model, const TuneTarget &target, float extraMargin = 0,
+                             const QList<LoopModel> &alike = {});
 // The same with the overshoot margin applied and a given end error (a fraction of the step).
 std::optional<Design> designWith(const LoopModel &model, const TuneTarget &target, const TuneTarget &strict,
-                                 float endError);
+                                 float endError, const QList<LoopModel> &alike = {});
 } // namespace LoopDesign

@@ -7,6 +7,8 @@
 
 namespace {
 constexpr int parameters = 4;
+// A delay whose best fit comes this close to the best one's residual is as likely.
+constexpr double alikeResidual = 1.15;
 using Point = std::array<double, parameters>;
 
 // log(1 - pole), log perKp, log perKi, log limit.
@@ -154,9 +156,24 @@ LoopFit::Result LoopFit::fit(const QList<Capture> &captures, double noiseAmperes
                 byDelay[delay - 1] = modelAt(refined, delay);
             }
         }
-        // A limit that clamps no capture is not seen: whatever value the
-        // search left there means nothing.
-        LoopModel &m = byDelay[delay - 1];
+    }
+    // Each delay once more from the best fit of any delay: a start far from
+    // the truth may leave a delay's search in a poorer valley.
+    const int leading = int(std::min_element(costOf.begin(), costOf.end()) - costOf.begin());
+    const Point from = pointOf(byDelay[leading]);
+    for (int delay = 1; delay <= LoopModel::mostDelay; ++delay) {
+        if (delay - 1 == leading)
+            continue;
+        const Point found = minimise([&](const Point &u) { return cost(u, delay); }, from, 0.3, 400);
+        const double value = cost(found, delay);
+        if (value < costOf[delay - 1]) {
+            costOf[delay - 1] = value;
+            byDelay[delay - 1] = modelAt(found, delay);
+        }
+    }
+    // A limit that clamps no capture is not seen: whatever value the search
+    // left there means nothing.
+    for (LoopModel &m : byDelay) {
         if (std::none_of(captures.begin(), captures.end(), [&](const Capture &c) {
                 return m.clampedSamples(c.gains, c.step, int(c.response.size())) > 0;
             }))
@@ -166,5 +183,9 @@ LoopFit::Result LoopFit::fit(const QList<Capture> &captures, double noiseAmperes
     result.model = byDelay[best];
     result.residual = costOf[best];
     result.describesDrive = result.residual <= worstResidual + 2.0 * noiseAmperes / step;
+    for (int d = 0; d < LoopModel::mostDelay; ++d) {
+        if (d != best && costOf[d] <= alikeResidual * result.residual)
+            result.alike.append(byDelay[d]);
+    }
     return result;
 }

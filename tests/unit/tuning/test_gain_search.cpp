@@ -198,7 +198,7 @@ private slots:
         const QList<DriveTable::Row> rows = DriveTable::run();
         QCOMPARE(rows.size(), 27);
         for (const DriveTable::Row &r : rows) {
-            if (!r.holds || r.tests > 4) {
+            if (!r.holds || r.tests > 3) {
                 for (const QString &n : r.notes)
                     qInfo("  %s: %s", qPrintable(r.drive), qPrintable(n));
             }
@@ -214,9 +214,6 @@ private slots:
             if (!r.reachable())
                 continue;
             tests.append(r.tests);
-            if (r.drive == QStringLiteral("8 ohm/10 mH x4 d3"))
-                QEXPECT_FAIL("", "its identification step saturates the bridge and hides the delay: "
-                                 "the pick overshoots at a third of the current", Continue);
             QVERIFY2(r.holds, qPrintable(r.drive));
             QVERIFY2(r.tests <= 4, qPrintable(r.drive));
             QVERIFY2(r.rise <= 1.15f * r.gridRise, qPrintable(r.drive));
