@@ -106,6 +106,7 @@ private:
     // The verifying step's figures are the model's prediction within its noise.
     bool asPredicted(const StepMetrics &predicted, const StepMetrics &measured) const;
     bool refit();
+    bool standsOnRefit(CurrentLoopGains gains, float extraMargin);
     QList<LoopModel> unresolvedDelays() const;
     void note(const QString &text);
     QCoro::Task<> confirmBest();

@@ -25,6 +25,8 @@ constexpr float marginPerMiss = 1.0f;
 // How far a verifying step may differ from the prediction: its rise by this
 // fraction, its overshoot by half the design's margin.
 constexpr float riseMismatch = 0.15f;
+// Gains within this fraction of each other are the same design.
+constexpr double sameDesignFraction = 0.1;
 
 QString gainsText(CurrentLoopGains gains)
 {
@@ -75,6 +77,18 @@ QList<LoopModel> GainSearch::unresolvedDelays() const
         return model.clampedSamples(c.gains, c.step, int(c.response.size())) < saturatedSamples;
     });
     return shownUnclamped ? QList<LoopModel> {} : m_model->alike;
+}
+
+// A verifying step unlike the prediction still stands when the model
+// refitted with it designs nearly the same gains: a further design would
+// cost a step test for nothing.
+bool GainSearch::standsOnRefit(CurrentLoopGains gains, float extraMargin)
+{
+    if (!refit())
+        return false;
+    const std::optional<LoopDesign::Design> again = LoopDesign::design(m_model->model, m_target, extraMargin, unresolvedDelays());
+    const auto near = [](int a, int b) { return std::abs(a - b) <= std::max(2.0, sameDesignFraction * b); };
+    return again && near(again->gains.kp, gains.kp) && near(again->gains.ki, gains.ki);
 }
 
 bool GainSearch::refit()
@@ -178,7 +192,7 @@ QCoro::Task<bool> GainSearch::identifyDesignVerify(CurrentLoopGains starting)
                 miss = QStringLiteral("missed the target on the drive");
             else if (check == 0 && j->steeringOvershoot() > verifyLimit)
                 miss = QStringLiteral("met the target within half the margin of its edge");
-            else if (check == 0 && !asPredicted(design->predicted.metrics, j->metrics))
+            else if (check == 0 && !asPredicted(design->predicted.metrics, j->metrics) && !standsOnRefit(design->gains, extraMargin))
                 miss = QStringLiteral("met the target but not as the model predicted");
         }
         if (miss.isEmpty()) {
@@ -186,7 +200,8 @@ QCoro::Task<bool> GainSearch::identifyDesignVerify(CurrentLoopGains starting)
             co_return true;
         }
         note(QStringLiteral("%1 %2; the model is fitted again to all captures").arg(gainsText(design->gains), miss));
-        if (!refit()) {
+        const bool fittedAlready = m_fittedCandidates == m_candidates.size();
+        if (!(fittedAlready ? m_model->describesDrive : refit())) {
             note(QStringLiteral("the model does not describe the drive (residual %1 %); searching without it")
                      .arg(m_model->residual * 100.0, 0, 'f', 1));
             co_return false;
