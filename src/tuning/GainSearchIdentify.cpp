@@ -25,8 +25,8 @@ constexpr float marginPerMiss = 1.0f;
 // How far a verifying step may differ from the prediction: its rise by this
 // fraction, its overshoot by half the design's margin.
 constexpr float riseMismatch = 0.15f;
-// Gains within this fraction of each other are the same design.
-constexpr double sameDesignFraction = 0.1;
+// A design that would rise faster by less than this fraction is not worth another step test.
+constexpr float worthAnotherStep = 0.05f;
 
 QString gainsText(CurrentLoopGains gains)
 {
@@ -79,16 +79,19 @@ QList<LoopModel> GainSearch::unresolvedDelays() const
     return shownUnclamped ? QList<LoopModel> {} : m_model->alike;
 }
 
-// A verifying step unlike the prediction still stands when the model
-// refitted with it designs nearly the same gains: a further design would
-// cost a step test for nothing.
+// A verifying step unlike the prediction (it met the target with margin)
+// still stands when the model refitted with it designs gains that would rise
+// hardly faster: a further design would cost a step test for nothing.
 bool GainSearch::standsOnRefit(CurrentLoopGains gains, float extraMargin)
 {
     if (!refit())
         return false;
     const std::optional<LoopDesign::Design> again = LoopDesign::design(m_model->model, m_target, extraMargin, unresolvedDelays());
-    const auto near = [](int a, int b) { return std::abs(a - b) <= std::max(2.0, sameDesignFraction * b); };
-    return again && near(again->gains.kp, gains.kp) && near(again->gains.ki, gains.ki);
+    if (!again)
+        return true;
+    const double step = std::lround(m_target.testCurrent * 1024.0) / 1024.0;
+    const std::optional<float> rise = StepMetrics::of(m_model->model.response(gains, step), m_target.testCurrent).riseSamples;
+    return rise && *again->predicted.metrics.riseSamples >= (1.0f - worthAnotherStep) * *rise;
 }
 
 bool GainSearch::refit()
