@@ -4,7 +4,8 @@
 // model: the step tests per search and the rise against a finer grid's choice
 // by the same rule, on the drives the grid can tune. Figures only: nothing
 // passes or fails.
-// Usage: bench_drive_table [--table]   (--table also prints each drive's row)
+// Usage: bench_drive_table [--table] [--seed N]   (--table also prints each
+// drive's row; --seed N starts the drives' noise series at N instead of 1)
 #include "BenchFigures.h"
 #include "DriveTable.h"
 
@@ -59,9 +60,12 @@ void summarise(const QString &method, const QList<DriveTable::Row> &rows)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const bool table = argc > 1 && QByteArray(argv[1]) == "--table";
-    const QList<DriveTable::Row> identified = DriveTable::run(true);
-    const QList<DriveTable::Row> searched = DriveTable::run(false);
+    const QStringList args = app.arguments().mid(1);
+    const bool table = args.contains(QStringLiteral("--table"));
+    const qsizetype seedAt = args.indexOf(QStringLiteral("--seed"));
+    const quint32 seed = seedAt >= 0 ? args.value(seedAt + 1).toUInt() : 1;
+    const QList<DriveTable::Row> identified = DriveTable::run(true, seed);
+    const QList<DriveTable::Row> searched = DriveTable::run(false, seed);
     if (table) {
         for (const QString &line : DriveTable::lines(identified))
             std::printf("%s\n", qPrintable(line));

@@ -107,6 +107,8 @@ private:
     bool asPredicted(const StepMetrics &predicted, const StepMetrics &measured) const;
     bool refit();
     bool standsOnRefit(CurrentLoopGains gains, float extraMargin);
+    // Every capture fitted was shaped by the voltage limit for several samples.
+    bool delayHidden() const;
     QList<LoopModel> unresolvedDelays() const;
     void note(const QString &text);
     QCoro::Task<> confirmBest();

@@ -65,18 +65,21 @@ QList<LoopFit::Capture> GainSearch::captures() const
     return captures;
 }
 
-// Captures the voltage limit shaped throughout hide the loop's delay, which a
-// smaller step shows undisguised: the delays they cannot rule out.
-QList<LoopModel> GainSearch::unresolvedDelays() const
+bool GainSearch::delayHidden() const
 {
     if (!m_model)
-        return {};
-    const LoopModel &model = m_model->model;
+        return false;
     const QList<LoopFit::Capture> fitted = captures();
-    const bool shownUnclamped = std::any_of(fitted.begin(), fitted.end(), [&](const LoopFit::Capture &c) {
-        return model.clampedSamples(c.gains, c.step, int(c.response.size())) < saturatedSamples;
+    return std::none_of(fitted.begin(), fitted.end(), [&](const LoopFit::Capture &c) {
+        return m_model->model.clampedSamples(c.gains, c.step, int(c.response.size())) < saturatedSamples;
     });
-    return shownUnclamped ? QList<LoopModel> {} : m_model->alike;
+}
+
+// Captures the voltage limit shaped throughout hide the loop's delay, which
+// a smaller step shows undisguised: the delays they cannot rule out.
+QList<LoopModel> GainSearch::unresolvedDelays() const
+{
+    return delayHidden() ? m_model->alike : QList<LoopModel> {};
 }
 
 // A verifying step unlike the prediction (it met the target with margin)
@@ -87,6 +90,9 @@ bool GainSearch::standsOnRefit(CurrentLoopGains gains, float extraMargin)
     if (!refit())
         return false;
     const std::optional<LoopDesign::Design> again = LoopDesign::design(m_model->model, m_target, extraMargin, unresolvedDelays());
+    // What the step could not show: the gains at a third of the current, on the refitted model.
+    if (!LoopDesign::holdsAtAThird(m_model->model, LoopDesign::strictTarget(m_target, extraMargin), gains, unresolvedDelays()))
+        return false;
     if (!again)
         return true;
     const double step = std::lround(m_target.testCurrent * 1024.0) / 1024.0;
@@ -130,7 +136,16 @@ QCoro::Task<bool> GainSearch::identify(CurrentLoopGains gains)
             // A violent step says little once gentler ones are captured.
             if (violent)
                 m_notForFit.append(int(m_candidates.size()) - 1);
-            co_return true;
+            // A step the voltage limit shapes throughout hides the delay, which
+            // decides the overshoot of a smaller step: one more, gentler step shows it.
+            const CurrentLoopGains gentler = withinRanges({gains.kp / identifyFactor, gains.ki / identifyFactor});
+            if (!delayHidden() || attempt + 1 >= identifySteps || gentler == gains)
+                co_return true;
+            note(QStringLiteral("the identification step with %1 saturates the bridge, which hides the loop's delay; "
+                                "the next one uses %2")
+                     .arg(gainsText(gains), gainsText(gentler)));
+            gains = gentler;
+            continue;
         }
         bool saturates = false;
         if (!crawls && !violent && attempt + 1 < identifySteps) {

@@ -33,11 +33,27 @@ float LoopDesign::margin(float overshootPercent)
     return std::max(1.0f, overshootPercent / 3.0f);
 }
 
-std::optional<LoopDesign::Design> LoopDesign::design(const LoopModel &model, const TuneTarget &target, float extraMargin,
-                                                     const QList<LoopModel> &alike)
+TuneTarget LoopDesign::strictTarget(const TuneTarget &target, float extraMargin)
 {
     TuneTarget strict = target;
     strict.overshootPercent = std::max(0.2f, target.overshootPercent - margin(target.overshootPercent) - extraMargin);
+    return strict;
+}
+
+bool LoopDesign::holdsAtAThird(const LoopModel &model, const TuneTarget &strict, CurrentLoopGains gains,
+                               const QList<LoopModel> &alike)
+{
+    TuneTarget smaller = strict;
+    smaller.testCurrent = strict.testCurrent / 3.0f;
+    const double step = std::lround(strict.testCurrent * 1024.0) / 1024.0 / 3.0;
+    const auto holds = [&](const LoopModel &m) { return smaller.judge(m.response(gains, step)).meetsTarget; };
+    return holds(model) && std::all_of(alike.begin(), alike.end(), holds);
+}
+
+std::optional<LoopDesign::Design> LoopDesign::design(const LoopModel &model, const TuneTarget &target, float extraMargin,
+                                                     const QList<LoopModel> &alike)
+{
+    const TuneTarget strict = strictTarget(target, extraMargin);
     // The end well within the 1 % first; a loop too slow for that may still meet it.
     for (const float endError : {0.5f * TuneTarget::errorFraction, TuneTarget::errorFraction}) {
         if (auto found = designWith(model, target, strict, endError, alike))
@@ -50,8 +66,6 @@ std::optional<LoopDesign::Design> LoopDesign::designWith(const LoopModel &model,
                                                          const TuneTarget &strict, float endError,
                                                          const QList<LoopModel> &alike)
 {
-    TuneTarget smaller = strict;
-    smaller.testCurrent = target.testCurrent / 3.0f;
     const double step = std::lround(target.testCurrent * 1024.0) / 1024.0;
 
     // Every pair that meets the strict target is kept; the choice among them
@@ -67,12 +81,8 @@ std::optional<LoopDesign::Design> LoopDesign::designWith(const LoopModel &model,
         const TuneTarget::Judgement j = strict.judge(model.response(gains, step));
         if (!j.meetsTarget || std::abs(*j.metrics.steadyStateError) > endError * target.testCurrent)
             return;
-        if (!smaller.judge(model.response(gains, step / 3.0)).meetsTarget)
+        if (!holdsAtAThird(model, strict, gains, alike))
             return;
-        for (const LoopModel &other : alike) {
-            if (!smaller.judge(other.response(gains, step / 3.0)).meetsTarget)
-                return;
-        }
         found.append(Design {gains, j});
         figures.append(CandidateChoice::figuresOf(j.metrics));
     };

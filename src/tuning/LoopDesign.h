@@ -27,6 +27,12 @@ float margin(float overshootPercent);
 // CandidateChoice chooses.
 std::optional<Design> design(const LoopModel &model, const TuneTarget &target, float extraMargin = 0,
                              const QList<LoopModel> &alike = {});
+// The target with the design's margin (and `extraMargin`) taken off its overshoot.
+TuneTarget strictTarget(const TuneTarget &target, float extraMargin = 0);
+// The gains meet `strict` at a third of its test current, on `model` and on
+// the `alike` models.
+bool holdsAtAThird(const LoopModel &model, const TuneTarget &strict, CurrentLoopGains gains,
+                   const QList<LoopModel> &alike = {});
 // The same with the overshoot margin applied and a given end error (a fraction of the step).
 std::optional<Design> designWith(const LoopModel &model, const TuneTarget &target, const TuneTarget &strict,
                                  float endError, const QList<LoopModel> &alike = {});

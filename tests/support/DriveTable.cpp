@@ -7,7 +7,7 @@
 #include <QCoroTask>
 #include <algorithm>
 
-QList<DriveTable::Row> DriveTable::run(bool identifyFirst)
+QList<DriveTable::Row> DriveTable::run(bool identifyFirst, quint32 firstSeed)
 {
     TuneTarget target;
     target.overshootPercent = 5;
@@ -15,7 +15,7 @@ QList<DriveTable::Row> DriveTable::run(bool identifyFirst)
     TuneTarget third = target;
     third.testCurrent = 1.0f / 3.0f;
     QList<Row> rows;
-    quint32 seed = 1;
+    quint32 seed = firstSeed;
     for (const MotorWinding motor : {MotorWinding {0.5, 0.001}, MotorWinding {2.0, 0.002}, MotorWinding {8.0, 0.010}}) {
         for (const double scale : {0.25, 1.0, 4.0}) {
             for (int delay = 1; delay <= 3; ++delay) {

@@ -30,8 +30,9 @@ struct Row {
     bool reachable() const { return gridRise > 0 && gridRise <= 60; }
 };
 
-// identifyFirst off: the search without a model alone, to compare.
-QList<Row> run(bool identifyFirst = true);
+// identifyFirst off: the search without a model alone, to compare. The
+// drives' noise series start at firstSeed, one seed a drive.
+QList<Row> run(bool identifyFirst = true, quint32 firstSeed = 1);
 // The table as text, one line a drive under a heading.
 QStringList lines(const QList<Row> &rows);
 } // namespace DriveTable
