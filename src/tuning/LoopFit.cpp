@@ -4,11 +4,15 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <utility>
 
 namespace {
 constexpr int parameters = 4;
 // A delay whose best fit comes this close to the best one's residual is as likely.
 constexpr double alikeResidual = 1.15;
+// The fit's starts: 1 - pole, and the gain against the first increment's.
+constexpr std::array<std::pair<double, double>, 8> startingPoints {{
+    {0.003, 1.0}, {0.012, 1.0}, {0.05, 1.0}, {0.2, 1.0}, {0.012, 0.3}, {0.05, 0.3}, {0.012, 3.0}, {0.05, 3.0}}};
 using Point = std::array<double, parameters>;
 
 // log(1 - pole), log perKp, log perKi, log limit.
@@ -141,10 +145,12 @@ LoopFit::Result LoopFit::fit(const QList<Capture> &captures, double noiseAmperes
     std::array<double, LoopModel::mostDelay> costOf;
     costOf.fill(1e300);
     for (int delay = 1; delay <= LoopModel::mostDelay; ++delay) {
-        for (double c : {0.003, 0.012, 0.05, 0.2}) {
+        // The first increment fixes (1 - pole) x gain only roughly (noise,
+        // the delay, the limit): starts on both sides of it.
+        for (const auto &[c, gainFactor] : startingPoints) {
             LoopModel start;
             start.pole = 1.0 - c;
-            start.perKp = slope / (c * gainUnits);
+            start.perKp = gainFactor * slope / (c * gainUnits);
             start.perKi = 0.125 * start.perKp;
             start.limit = std::max(20.0 * largestStep, 4.0 * start.perKp * first.gains.kp * step);
             const Point found = minimise([&](const Point &u) { return cost(u, delay); }, pointOf(start), 0.7, 400);
