@@ -18,6 +18,7 @@ void summarise(const QString &method, const QList<DriveTable::Row> &rows)
     std::vector<double> ratios;
     std::vector<double> fastestRatios;
     int withinFour = 0;
+    int inThree = 0;
     int holding = 0;
     int reachable = 0;
     for (const DriveTable::Row &r : rows) {
@@ -26,6 +27,7 @@ void summarise(const QString &method, const QList<DriveTable::Row> &rows)
         ++reachable;
         tests.push_back(r.tests);
         withinFour += r.tests <= 4 ? 1 : 0;
+        inThree += r.tests <= 3 ? 1 : 0;
         holding += r.holds ? 1 : 0;
         if (r.rise > 0) {
             ratios.push_back(r.rise / r.gridRise);
@@ -33,10 +35,11 @@ void summarise(const QString &method, const QList<DriveTable::Row> &rows)
         }
     }
     printFigure(QStringLiteral("%1, 27-drive table: step tests on the %2 drives a grid can tune").arg(method).arg(reachable),
-                QStringLiteral("median %1, most %2; %3 within 4; %4 hold on 5 re-tests and at a third of the current")
+                QStringLiteral("median %1, most %2; %3 within 4, %4 in 3; %5 hold on 5 re-tests and at a third of the current")
                     .arg(median(tests))
                     .arg(percentile(tests, 1.0))
                     .arg(withinFour)
+                    .arg(inThree)
                     .arg(holding));
     printFigure(QStringLiteral("%1, 27-drive table: rise against the grid's choice by the same rule (its fastest rise)").arg(method),
                 QStringLiteral("median %1, worst %2 (median %3, worst %4)")
