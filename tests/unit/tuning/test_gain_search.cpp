@@ -223,6 +223,48 @@ private slots:
         QCOMPARE(tests.at(tests.size() / 2), 3);
     }
 
+    // The search without a model chooses among the candidates that meet the
+    // target by the stated rule, not by rise alone: when some keep overshoot
+    // within 3.3 % of a 5 % target, the pick is one of them, and none of
+    // them settles more than 2 samples (or 10 %) sooner.
+    void searchChoosesByMarginAndSettling_data()
+    {
+        QTest::addColumn<MotorWinding>("motor");
+        QTest::newRow("0.5 ohm, 1 mH") << MotorWinding {0.5, 0.001};
+        QTest::newRow("2 ohm, 2 mH") << MotorWinding {2.0, 0.002};
+        QTest::newRow("8 ohm, 10 mH") << MotorWinding {8.0, 0.010};
+    }
+    void searchChoosesByMarginAndSettling()
+    {
+        QFETCH(MotorWinding, motor);
+        ModelStepTester tester(motor.resistanceOhm, motor.inductanceH, 1.0f);
+        GainSearch search(targetOf(5, 1), 20);
+        search.setIdentifyFirst(false);
+        QVERIFY(QCoro::waitFor(search.run(tester, {1000, 200})) != GainSearch::End::Interrupted);
+        const std::optional<int> best = search.best();
+        QVERIFY(best);
+        const TuneTarget::Judgement chosen = search.candidates().at(*best).judgement;
+        const auto settling = [](const TuneTarget::Judgement &j) { return float(j.metrics.settlingSamples.value_or(200)); };
+        bool fasterAtTheEdge = false;
+        for (const GainSearch::Candidate &c : search.candidates()) {
+            const TuneTarget::Judgement &j = c.judgement;
+            if (!j.meetsTarget || *j.metrics.overshootPercent > 5.0f - 5.0f / 3.0f)
+                continue;
+            QVERIFY2(*chosen.metrics.overshootPercent <= 5.0f - 5.0f / 3.0f,
+                     qPrintable(QStringLiteral("chose %1 % overshoot over Kp %2 Ki %3 with %4 %")
+                                    .arg(*chosen.metrics.overshootPercent).arg(c.gains.kp).arg(c.gains.ki)
+                                    .arg(*j.metrics.overshootPercent)));
+            QVERIFY2(settling(chosen) <= settling(j) + std::max(2.0f, 0.1f * settling(j)),
+                     qPrintable(QStringLiteral("chose settling at %1 over Kp %2 Ki %3 settling at %4")
+                                    .arg(settling(chosen)).arg(c.gains.kp).arg(c.gains.ki).arg(settling(j))));
+        }
+        for (const GainSearch::Candidate &c : search.candidates())
+            fasterAtTheEdge = fasterAtTheEdge || (c.judgement.meetsTarget && *c.judgement.metrics.riseSamples < *chosen.metrics.riseSamples);
+        qInfo("chosen Kp %d Ki %d: rise %.1f, overshoot %.1f %%, settling %.0f; a faster candidate met the target: %s",
+              search.candidates().at(*best).gains.kp, search.candidates().at(*best).gains.ki, *chosen.metrics.riseSamples,
+              *chosen.metrics.overshootPercent, settling(chosen), fasterAtTheEdge ? "yes" : "no");
+    }
+
     // A damaged sample does not decide the pick: a first capture whose
     // sample 0 is already at the level and a second with a 2.5 A spike
     // mid-way give the same chosen gains as clean captures, and the spikes are named.
