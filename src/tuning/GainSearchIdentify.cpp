@@ -89,10 +89,11 @@ bool GainSearch::standsOnRefit(CurrentLoopGains gains, float extraMargin)
 {
     if (!refit())
         return false;
-    const std::optional<LoopDesign::Design> again = LoopDesign::design(m_model->model, m_target, extraMargin, unresolvedDelays());
     // What the step could not show: the gains at a third of the current, on the refitted model.
-    if (!LoopDesign::holdsAtAThird(m_model->model, LoopDesign::strictTarget(m_target, extraMargin), gains, unresolvedDelays()))
+    const QList<LoopModel> alike = unresolvedDelays();
+    if (!LoopDesign::holdsAtAThird(m_model->model, LoopDesign::strictTarget(m_target, extraMargin), gains, alike))
         return false;
+    const std::optional<LoopDesign::Design> again = LoopDesign::design(m_model->model, m_target, extraMargin, alike);
     if (!again)
         return true;
     const double step = std::lround(m_target.testCurrent * 1024.0) / 1024.0;
@@ -115,8 +116,8 @@ bool GainSearch::refit()
     return m_model->describesDrive;
 }
 
-// The identification step: a step that neither crawls nor rings hard, so
-// that the capture shows the loop's dynamics.
+// The identification step: the first step the model describes, followed by
+// a gentler one when the voltage limit shaped it throughout.
 QCoro::Task<bool> GainSearch::identify(CurrentLoopGains gains)
 {
     for (int attempt = 0; attempt < identifySteps; ++attempt) {
