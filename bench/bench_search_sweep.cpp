@@ -1,8 +1,9 @@
 // The gain search on the simulated drive's physics alone (no line), swept
 // over 11 motors, 3 test currents, overshoot targets of 2, 5 and 10 % and 5
 // starting gains: the rise of the gains it chose against the best a
-// brute-force grid over the same physics finds under the same target, and the
-// step tests it took. Figures only: nothing passes or fails.
+// brute-force grid over the same physics finds under the same target (and
+// against a finer grid's choice by the same rule), and the step tests it
+// took. Figures only: nothing passes or fails.
 // Usage: bench_search_sweep [R_OHM L_MH CURRENT TARGET KP KI]  (one search, every candidate printed)
 #include "BenchFigures.h"
 #include "ModelStepTester.h"
@@ -55,6 +56,7 @@ int main(int argc, char **argv)
     const Motor motors[] = {{0.5, 1}, {2, 2}, {8, 10}, {1, 0.5}, {0.2, 3}, {4, 4}, {15, 30}, {20, 10}, {3, 1}, {1.2, 5}, {6, 2}};
     const CurrentLoopGains starts[] = {{1000, 200}, {1, 0}, {3000, 1000}, {500, 50}, {65535, 0}};
     std::vector<double> ratios;
+    std::vector<double> ruleRatios;
     std::vector<double> tests;
     int searches = 0;
     int missed = 0; // the grid found gains, the search none
@@ -65,6 +67,7 @@ int main(int argc, char **argv)
                 target.overshootPercent = overshoot;
                 target.testCurrent = current;
                 const auto grid = ModelStepTester(motor.ohm, motor.milliHenry / 1000.0, current).bruteForceBest(target);
+                const auto byRule = ModelStepTester(motor.ohm, motor.milliHenry / 1000.0, current).fineGrid(target).byRule;
                 for (const CurrentLoopGains starting : starts) {
                     ModelStepTester tester(motor.ohm, motor.milliHenry / 1000.0, current);
                     GainSearch search(target);
@@ -77,6 +80,8 @@ int main(int argc, char **argv)
                         ++missed;
                     if (grid && best)
                         ratios.push_back(*search.candidates().at(*best).judgement.metrics.riseSamples / grid->riseSamples);
+                    if (byRule && best)
+                        ruleRatios.push_back(*search.candidates().at(*best).judgement.metrics.riseSamples / byRule->riseSamples);
                 }
             }
         }
@@ -87,6 +92,12 @@ int main(int argc, char **argv)
                     .arg(percentile(ratios, 0.9), 0, 'f', 3)
                     .arg(percentile(ratios, 1.0), 0, 'f', 3)
                     .arg(missed));
+    printFigure(QStringLiteral("Gain search on the physics alone: rise of its choice to the choice by the same rule of a finer "
+                               "grid whose gains also hold at a third of the current"),
+                QStringLiteral("median %1, 90th percentile %2, worst %3")
+                    .arg(median(ruleRatios), 0, 'f', 3)
+                    .arg(percentile(ruleRatios, 0.9), 0, 'f', 3)
+                    .arg(percentile(ruleRatios, 1.0), 0, 'f', 3));
     printFigure(QStringLiteral("Gain search on the physics alone, step tests per search"),
                 QStringLiteral("median %1, most %2").arg(median(tests)).arg(percentile(tests, 1.0)));
     return 0;

@@ -1,6 +1,7 @@
-// The guided gain search against the simulated drive on a pseudo-terminal at
-// the real line timing, on three motors: its wall time and step tests, the
-// rise and overshoot of the gains it chose, against the drive's own Auto on
+// Tune to target against the simulated drive on a pseudo-terminal at the real
+// line timing, on three motors, identify-design-verify beside the search
+// without a model: wall time and step tests, the rise and overshoot of the
+// gains each chose, against the drive's own Auto on
 // the same motor, and the best a brute-force grid over the same physics finds
 // under the same target. Figures only: nothing passes or fails.
 // Usage: bench_tune
@@ -33,21 +34,8 @@ QString figures(CurrentLoopGains gains, const StepMetrics &m)
         .arg(value(m.riseSamples, 1), value(m.overshootPercent, 1), value(m.steadyStateError, 3));
 }
 
-QCoro::Task<int> benchOne(const Motor &motor)
+QCoro::Task<QString> searchOnce(DriveGainSearch &search)
 {
-    DriveOnLine line;
-    motor.winding.fit(line.drive.model());
-    if (const QString why = line.start(); !why.isEmpty()) {
-        std::fprintf(stderr, "bench_tune: %s\n", qPrintable(why));
-        co_return 1;
-    }
-    TuneTarget target;
-    target.overshootPercent = 5;
-    target.testCurrent = 1;
-    TuningValues values;
-    CurrentLoopDrive drive(line.link, line.status, line.messages, values);
-
-    DriveGainSearch search(drive, target, GainSearch::defaultMaxTests);
     QElapsedTimer wall;
     wall.start();
     const double cpuBefore = cpuMs();
@@ -62,8 +50,35 @@ QCoro::Task<int> benchOne(const Motor &motor)
     } else if (outcome == DriveGainSearch::Outcome::Failed) {
         result = QStringLiteral("an exchange gave up");
     }
-    printFigure(QStringLiteral("Gain search, %1, 5 % target at 1 A").arg(QLatin1String(motor.name)),
-                QStringLiteral("%1 s, %2 step tests, CPU %3 ms; %4").arg(seconds, 0, 'f', 1).arg(tests).arg(cpu, 0, 'f', 0).arg(result));
+    co_return QStringLiteral("%1 s, %2 step tests, CPU %3 ms; %4").arg(seconds, 0, 'f', 1).arg(tests).arg(cpu, 0, 'f', 0).arg(result);
+}
+
+QCoro::Task<int> benchOne(const Motor &motor)
+{
+    DriveOnLine line;
+    motor.winding.fit(line.drive.model());
+    if (const QString why = line.start(); !why.isEmpty()) {
+        std::fprintf(stderr, "bench_tune: %s\n", qPrintable(why));
+        co_return 1;
+    }
+    TuneTarget target;
+    target.overshootPercent = 5;
+    target.testCurrent = 1;
+    TuningValues values;
+    CurrentLoopDrive drive(line.link, line.status, line.messages, values);
+
+    QString searches[2];
+    for (const bool identifyFirst : {true, false}) {
+        DriveGainSearch search(drive, target, GainSearch::defaultMaxTests);
+        search.search().setIdentifyFirst(identifyFirst);
+        // Each search starts from the factory gains.
+        co_await line.link.writeRegister(1, 0, 1000);
+        co_await line.link.writeRegister(1, 1, 200);
+        searches[identifyFirst ? 0 : 1] = co_await searchOnce(search);
+    }
+    printFigure(QStringLiteral("Tune to target, %1, 5 % target at 1 A: identify, design, verify (the search without a model)")
+                    .arg(QLatin1String(motor.name)),
+                QStringLiteral("%1 (%2)").arg(searches[0], searches[1]));
 
     // The drive's own automatic tuning, then one step test with the gains it chose.
     const TransactionResult autoTuned = co_await line.link.writeRegister(1, 97, 1);

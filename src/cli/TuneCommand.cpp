@@ -7,6 +7,7 @@
 #include "cli/SignalStop.h"
 #include "cli/TuneOutput.h"
 #include "params/Numbers.h"
+#include "tuning/CandidateChoice.h"
 #include "tuning/CurrentLoopDrive.h"
 #include "tuning/DriveGainSearch.h"
 #include "tuning/TuningValues.h"
@@ -111,6 +112,8 @@ QCoro::Task<ExitCode> TuneCommand::run(DriveSession &session, CliRequest request
     case DriveGainSearch::Outcome::Found: {
         const CurrentLoopGains best = search.search().candidates().at(*search.search().best()).gains;
         result.chosen = best;
+        result.rule = CandidateChoice::ruleText(target.overshootPercent);
+        result.limit = CandidateChoice::limitNote(best);
         if (request.keep) {
             result.drive = QStringLiteral("kept");
             console.message(QStringLiteral("tunevo-cli: %1 kept in the drive's RAM (not stored in EEPROM)").arg(gainsText(best)));

@@ -94,7 +94,7 @@ void TuneOutput::model(const LoopFit::Result &fit)
     object.insert(QStringLiteral("delaySamples"), m.delay);
     object.insert(QStringLiteral("perKp"), m.perKp);
     object.insert(QStringLiteral("perKi"), m.perKi);
-    object.insert(QStringLiteral("limitAmperes"), m.limit);
+    object.insert(QStringLiteral("limitAmperes"), m.limitSeen() ? QJsonValue(m.limit) : QJsonValue(QJsonValue::Null));
     object.insert(QStringLiteral("residualPercent"), QString::number(fit.residual * 100.0, 'f', 2).toDouble());
     object.insert(QStringLiteral("describesDrive"), fit.describesDrive);
     m_out.line(jsonLine(QJsonObject {{QStringLiteral("model"), object}}));
@@ -123,6 +123,10 @@ void TuneOutput::design(CurrentLoopGains gains, const StepMetrics &predicted)
 void TuneOutput::result(const Result &result)
 {
     if (!m_json) {
+        if (!result.rule.isEmpty())
+            m_out.line(QStringLiteral("rule: %1").arg(result.rule));
+        if (!result.limit.isEmpty())
+            m_out.line(QStringLiteral("limit: %1").arg(result.limit));
         if (result.chosen)
             m_out.line(QStringLiteral("chosen: Kp %1, Ki %2").arg(result.chosen->kp).arg(result.chosen->ki));
         else
@@ -135,6 +139,8 @@ void TuneOutput::result(const Result &result)
         chosen.insert(QStringLiteral("kp"), result.chosen->kp);
         chosen.insert(QStringLiteral("ki"), result.chosen->ki);
         object.insert(QStringLiteral("chosen"), chosen);
+        object.insert(QStringLiteral("rule"), result.rule);
+        object.insert(QStringLiteral("limit"), result.limit.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(result.limit));
     } else {
         object.insert(QStringLiteral("chosen"), QJsonValue(QJsonValue::Null));
         object.insert(QStringLiteral("reason"), result.reason);

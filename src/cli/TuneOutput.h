@@ -28,6 +28,8 @@ public:
         QString drive;   // "kept", "restored", "not restored"
         QString reason;  // why nothing was chosen, or empty
         int tests = 0;
+        QString rule = {};  // how the chosen gains were chosen among those that met the target
+        QString limit = {}; // which gain limit bounded the choice, or empty
     };
     void result(const Result &result);
 

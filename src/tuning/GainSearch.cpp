@@ -1,5 +1,6 @@
 #include "tuning/GainSearch.h"
 
+#include "tuning/CandidateChoice.h"
 #include "tuning/StepTester.h"
 
 #include <algorithm>
@@ -77,13 +78,17 @@ std::optional<int> GainSearch::best() const
 {
     if (m_confirmed)
         return m_confirmed;
-    std::optional<int> best;
+    QList<int> meeting;
+    QList<CandidateChoice::Figures> figures;
     for (int i = 0; i < m_candidates.size(); ++i) {
-        const TuneTarget::Judgement &j = m_candidates[i].judgement;
-        if (j.meetsTarget && !missedOnce(m_candidates[i].gains) && (!best || *j.metrics.riseSamples < *m_candidates[*best].judgement.metrics.riseSamples))
-            best = i;
+        const Candidate &c = m_candidates[i];
+        if (c.judgement.meetsTarget && !missedOnce(c.gains)) {
+            meeting.append(i);
+            figures.append(CandidateChoice::figuresOf(c.judgement.metrics));
+        }
     }
-    return best;
+    const std::optional<int> chosen = CandidateChoice::choose(figures, m_target.overshootPercent);
+    return chosen ? std::optional<int>(meeting.at(*chosen)) : std::nullopt;
 }
 
 QCoro::Task<std::optional<TuneTarget::Judgement>> GainSearch::test(CurrentLoopGains gains)
@@ -258,7 +263,7 @@ QCoro::Task<GainSearch::End> GainSearch::run(StepTester &tester, CurrentLoopGain
     m_confirmed.reset();
     m_notForFit.clear();
     starting = withinRanges(starting);
-    if (co_await identifyDesignVerify(starting) || over()) {
+    if (m_identifyFirst && (co_await identifyDesignVerify(starting) || over())) {
         m_tester = nullptr;
         co_return m_end.value_or(End::Finished);
     }

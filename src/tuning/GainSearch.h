@@ -39,8 +39,8 @@ class StepTester;
 //
 // A candidate that rings is stepped back from at once (a third of the gain);
 // one beyond the target but not ringing, by half. Gains stay within Kp 1-3000
-// and Ki 0-1000; no gain pair is tested twice. The best candidate meets the
-// target with the shortest rise.
+// and Ki 0-1000; no gain pair is tested twice. Among the candidates that meet
+// the target, CandidateChoice's rule chooses (margin, settling, then rise).
 class GainSearch {
 public:
     static constexpr int kpMin = 1; // a Start writes Kp 0 as 1
@@ -74,14 +74,17 @@ public:
     // Told of a change of plan ("the identification step crawls: ...").
     void setNoteObserver(std::function<void(const QString &)> observer) { m_noteObserver = std::move(observer); }
 
+    // Off: only the search without a model runs (to compare the two).
+    void setIdentifyFirst(bool on) { m_identifyFirst = on; }
+
     QCoro::Task<End> run(StepTester &tester, CurrentLoopGains starting);
 
     const TuneTarget &target() const { return m_target; }
     int maxTests() const { return m_maxTests; }
     const QList<Candidate> &candidates() const { return m_candidates; }
     // The chosen candidate: the designed gains once a re-test confirmed
-    // them; else the candidate that meets the target with the shortest rise
-    // among the gains of which no capture missed it.
+    // them; else the one CandidateChoice chooses among the candidates that
+    // meet the target, of gains no capture of which missed it.
     std::optional<int> best() const;
     // The last fit of the model, if one was made.
     const std::optional<LoopFit::Result> &model() const { return m_model; }
@@ -100,7 +103,13 @@ private:
     QCoro::Task<bool> identifyDesignVerify(CurrentLoopGains starting);
     QCoro::Task<bool> identify(CurrentLoopGains starting);
     QList<LoopFit::Capture> captures() const;
+    // The verifying step's figures are the model's prediction within its noise.
+    bool asPredicted(const StepMetrics &predicted, const StepMetrics &measured) const;
     bool refit();
+    bool standsOnRefit(CurrentLoopGains gains, float extraMargin);
+    // Every capture fitted was shaped by the voltage limit for several samples.
+    bool delayHidden() const;
+    QList<LoopModel> unresolvedDelays() const;
     void note(const QString &text);
     QCoro::Task<> confirmBest();
     bool missedOnce(CurrentLoopGains gains) const;
@@ -127,4 +136,5 @@ private:
     QList<int> m_notForFit;
     qsizetype m_fittedCandidates = 0;
     std::optional<End> m_end;
+    bool m_identifyFirst = true;
 };

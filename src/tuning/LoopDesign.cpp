@@ -1,6 +1,10 @@
 #include "tuning/LoopDesign.h"
 
+#include "tuning/CandidateChoice.h"
 #include "tuning/GainSearch.h"
+
+#include <QPair>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +12,7 @@
 
 namespace {
 constexpr int kpSteps = 56;
-constexpr int kiSteps = 36;
+constexpr int kiSteps = 72;
 
 std::vector<int> spread(int lowest, int highest, int count, bool withZero)
 {
@@ -29,50 +33,75 @@ float LoopDesign::margin(float overshootPercent)
     return std::max(1.0f, overshootPercent / 3.0f);
 }
 
-std::optional<LoopDesign::Design> LoopDesign::design(const LoopModel &model, const TuneTarget &target, float extraMargin)
+TuneTarget LoopDesign::strictTarget(const TuneTarget &target, float extraMargin)
 {
     TuneTarget strict = target;
     strict.overshootPercent = std::max(0.2f, target.overshootPercent - margin(target.overshootPercent) - extraMargin);
+    return strict;
+}
+
+bool LoopDesign::holdsAtAThird(const LoopModel &model, const TuneTarget &strict, CurrentLoopGains gains,
+                               const QList<LoopModel> &alike)
+{
+    TuneTarget smaller = strict;
+    smaller.testCurrent = strict.testCurrent / 3.0f;
+    const double step = std::lround(strict.testCurrent * 1024.0) / 1024.0 / 3.0;
+    const auto holds = [&](const LoopModel &m) { return smaller.judge(m.response(gains, step)).meetsTarget; };
+    return holds(model) && std::all_of(alike.begin(), alike.end(), holds);
+}
+
+std::optional<LoopDesign::Design> LoopDesign::design(const LoopModel &model, const TuneTarget &target, float extraMargin,
+                                                     const QList<LoopModel> &alike)
+{
+    const TuneTarget strict = strictTarget(target, extraMargin);
     // The end well within the 1 % first; a loop too slow for that may still meet it.
     for (const float endError : {0.5f * TuneTarget::errorFraction, TuneTarget::errorFraction}) {
-        if (auto found = designWith(model, target, strict, endError))
+        if (auto found = designWith(model, target, strict, endError, alike))
             return found;
     }
     return std::nullopt;
 }
 
 std::optional<LoopDesign::Design> LoopDesign::designWith(const LoopModel &model, const TuneTarget &target,
-                                                         const TuneTarget &strict, float endError)
+                                                         const TuneTarget &strict, float endError,
+                                                         const QList<LoopModel> &alike)
 {
-    TuneTarget smaller = strict;
-    smaller.testCurrent = target.testCurrent / 3.0f;
     const double step = std::lround(target.testCurrent * 1024.0) / 1024.0;
 
-    std::optional<Design> best;
+    // Every pair that meets the strict target is kept; the choice among them
+    // follows the same rule as among measured candidates.
+    QList<Design> found;
+    QList<CandidateChoice::Figures> figures;
+    QSet<QPair<int, int>> seen;
     const auto consider = [&](CurrentLoopGains gains) {
         gains = GainSearch::withinRanges(gains);
+        if (seen.contains({gains.kp, gains.ki}))
+            return;
+        seen.insert({gains.kp, gains.ki});
         const TuneTarget::Judgement j = strict.judge(model.response(gains, step));
         if (!j.meetsTarget || std::abs(*j.metrics.steadyStateError) > endError * target.testCurrent)
             return;
-        const float rise = *j.metrics.riseSamples;
-        if (best && rise > *best->predicted.metrics.riseSamples - 1e-3f)
+        if (!holdsAtAThird(model, strict, gains, alike))
             return;
-        const TuneTarget::Judgement low = smaller.judge(model.response(gains, step / 3.0));
-        if (!low.meetsTarget)
-            return;
-        best = Design {gains, j};
+        found.append(Design {gains, j});
+        figures.append(CandidateChoice::figuresOf(j.metrics));
+    };
+    const auto chosen = [&]() -> std::optional<Design> {
+        const std::optional<int> i = CandidateChoice::choose(figures, target.overshootPercent);
+        return i ? std::optional<Design>(found.at(*i)) : std::nullopt;
     };
     for (int kp : spread(GainSearch::kpMin, GainSearch::kpMax, kpSteps, false)) {
         for (int ki : spread(1, GainSearch::kiMax, kiSteps, true))
             consider({kp, ki});
     }
-    if (!best)
-        return best;
-    // A finer look around the best of the coarse grid.
-    const CurrentLoopGains coarse = best->gains;
+    const std::optional<Design> coarse = chosen();
+    if (!coarse)
+        return coarse;
+    // A finer look around the choice of the coarse grid.
     for (int i = -4; i <= 4; ++i) {
         for (int j = -4; j <= 4; ++j)
-            consider({int(std::lround(coarse.kp * std::pow(1.03, i))), int(std::lround(std::max(coarse.ki, 1) * std::pow(1.05, j)))});
+            consider({int(std::lround(coarse->gains.kp * std::pow(1.03, i))),
+                      int(std::lround(std::max(coarse->gains.ki, 1) * std::pow(1.03, j)))});
     }
-    return best;
+    return chosen();
 }

@@ -4,9 +4,15 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <utility>
 
 namespace {
 constexpr int parameters = 4;
+// A delay whose best fit comes this close to the best one's residual is as likely.
+constexpr double alikeResidual = 1.15;
+// The fit's starts: 1 - pole, and the gain against the first increment's.
+constexpr std::array<std::pair<double, double>, 8> startingPoints {{
+    {0.003, 1.0}, {0.012, 1.0}, {0.05, 1.0}, {0.2, 1.0}, {0.012, 0.3}, {0.05, 0.3}, {0.012, 3.0}, {0.05, 3.0}}};
 using Point = std::array<double, parameters>;
 
 // log(1 - pole), log perKp, log perKi, log limit.
@@ -135,25 +141,57 @@ LoopFit::Result LoopFit::fit(const QList<Capture> &captures, double noiseAmperes
         largestStep = std::max(largestStep, c.step);
 
     const auto cost = [&](const Point &u, int delay) { return residual(modelAt(u, delay), captures); };
-    double bestCost = 1e300;
+    std::array<LoopModel, LoopModel::mostDelay> byDelay;
+    std::array<double, LoopModel::mostDelay> costOf;
+    costOf.fill(1e300);
     for (int delay = 1; delay <= LoopModel::mostDelay; ++delay) {
-        for (double c : {0.003, 0.012, 0.05, 0.2}) {
+        // The first increment fixes (1 - pole) x gain only roughly (noise,
+        // the delay, the limit): starts on both sides of it.
+        for (const auto &[c, gainFactor] : startingPoints) {
             LoopModel start;
             start.pole = 1.0 - c;
-            start.perKp = slope / (c * gainUnits);
+            start.perKp = gainFactor * slope / (c * gainUnits);
             start.perKi = 0.125 * start.perKp;
             start.limit = std::max(20.0 * largestStep, 4.0 * start.perKp * first.gains.kp * step);
             const Point found = minimise([&](const Point &u) { return cost(u, delay); }, pointOf(start), 0.7, 400);
             // A second pass from where the first ended, with a fresh simplex.
             const Point refined = minimise([&](const Point &u) { return cost(u, delay); }, found, 0.2, 300);
             const double value = cost(refined, delay);
-            if (value < bestCost) {
-                bestCost = value;
-                result.model = modelAt(refined, delay);
+            if (value < costOf[delay - 1]) {
+                costOf[delay - 1] = value;
+                byDelay[delay - 1] = modelAt(refined, delay);
             }
         }
     }
-    result.residual = bestCost;
-    result.describesDrive = bestCost <= worstResidual + 2.0 * noiseAmperes / step;
+    // Each delay once more from the best fit of any delay: a start far from
+    // the truth may leave a delay's search in a poorer valley.
+    const int leading = int(std::min_element(costOf.begin(), costOf.end()) - costOf.begin());
+    const Point from = pointOf(byDelay[leading]);
+    for (int delay = 1; delay <= LoopModel::mostDelay; ++delay) {
+        if (delay - 1 == leading)
+            continue;
+        const Point found = minimise([&](const Point &u) { return cost(u, delay); }, from, 0.3, 400);
+        const double value = cost(found, delay);
+        if (value < costOf[delay - 1]) {
+            costOf[delay - 1] = value;
+            byDelay[delay - 1] = modelAt(found, delay);
+        }
+    }
+    // A limit that clamps no capture is not seen: whatever value the search
+    // left there means nothing.
+    for (LoopModel &m : byDelay) {
+        if (std::none_of(captures.begin(), captures.end(), [&](const Capture &c) {
+                return m.clampedSamples(c.gains, c.step, int(c.response.size())) > 0;
+            }))
+            m.limit = LoopModel::unseenLimit;
+    }
+    const int best = int(std::min_element(costOf.begin(), costOf.end()) - costOf.begin());
+    result.model = byDelay[best];
+    result.residual = costOf[best];
+    result.describesDrive = result.residual <= worstResidual + 2.0 * noiseAmperes / step;
+    for (int d = 0; d < LoopModel::mostDelay; ++d) {
+        if (d != best && costOf[d] <= alikeResidual * result.residual)
+            result.alike.append(byDelay[d]);
+    }
     return result;
 }

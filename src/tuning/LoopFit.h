@@ -19,6 +19,9 @@ struct Capture {
 
 struct Result {
     LoopModel model;
+    // The best fits with another delay that describe the captures nearly as
+    // well as `model`: the captures cannot rule those delays out.
+    QList<LoopModel> alike;
     double residual = 1;       // rms difference over the step, a fraction
     bool describesDrive = false;
 };

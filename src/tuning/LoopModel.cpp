@@ -50,11 +50,11 @@ double LoopModel::timeConstantSamples() const
 QString LoopModel::text() const
 {
     return QStringLiteral("time constant %1 samples, delay %2 sample%3, %4 A per A of error per Kp unit, "
-                          "%5 per Ki unit, limit %6 A")
+                          "%5 per Ki unit, %6")
         .arg(timeConstantSamples(), 0, 'f', 1)
         .arg(delay)
         .arg(delay == 1 ? QString() : QStringLiteral("s"))
         .arg(perKp, 0, 'g', 3)
         .arg(perKi, 0, 'g', 3)
-        .arg(limit, 0, 'g', 3);
+        .arg(limitSeen() ? QStringLiteral("limit %1 A").arg(limit, 0, 'g', 3) : QStringLiteral("limit not reached"));
 }

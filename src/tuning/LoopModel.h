@@ -17,11 +17,13 @@
 // the drive's conversion and computation time, the limit its supply voltage.
 struct LoopModel {
     static constexpr int mostDelay = 3;
+    // A limit no capture reached is not known: the model then has none.
+    static constexpr double unseenLimit = 1e3;
 
     double pole = 0.98;   // the winding's decay per sample
     double perKp = 0.005; // amperes driven per ampere of error per register unit of Kp
     double perKi = 0.0006; // integral gain per sample per register unit of Ki
-    double limit = 1e3;   // amperes at the bridge's full voltage
+    double limit = unseenLimit; // amperes at the bridge's full voltage
     int delay = 1;        // samples
 
     // The response to a step of `step` amperes, as the drive would capture it (without noise).
@@ -33,6 +35,7 @@ private:
 public:
     // The samples at which the bridge's voltage limit clamps the drive.
     int clampedSamples(CurrentLoopGains gains, double step, int samples = 200) const;
+    bool limitSeen() const { return limit < unseenLimit; }
     // The winding's time constant in samples.
     double timeConstantSamples() const;
     // "time constant 80.1 samples, delay 1 sample, ..."

@@ -1,6 +1,9 @@
 #include "ModelStepTester.h"
 
+#include "tuning/CandidateChoice.h"
 #include "tuning/GainSearch.h"
+
+#include <algorithm>
 
 ModelStepTester::ModelStepTester(double resistanceOhm, double inductanceH, float testCurrent)
     : m_resistanceOhm(resistanceOhm)
@@ -66,4 +69,31 @@ std::optional<ModelStepTester::GridBest> ModelStepTester::bruteForceBest(const T
         }
     }
     return best;
+}
+
+ModelStepTester::GridChoice ModelStepTester::fineGrid(const TuneTarget &target) const
+{
+    ModelStepTester third = *this;
+    third.m_testCurrent = m_testCurrent / 3.0f;
+    TuneTarget thirdTarget = target;
+    thirdTarget.testCurrent = third.m_testCurrent;
+    QList<GridBest> meeting;
+    QList<CandidateChoice::Figures> figures;
+    for (int kp = GainSearch::kpMin; kp <= GainSearch::kpMax; kp = std::max(kp + 1, int(kp * 1.04))) {
+        for (int ki = 0; ki <= GainSearch::kiMax; ki = std::max(ki + 1, int(ki * 1.06))) {
+            const TuneTarget::Judgement j = target.judge(response({kp, ki}));
+            if (!j.meetsTarget || !thirdTarget.judge(third.response({kp, ki})).withinOvershoot)
+                continue;
+            meeting.append(GridBest {{kp, ki}, *j.metrics.riseSamples});
+            figures.append(CandidateChoice::figuresOf(j.metrics));
+        }
+    }
+    GridChoice choice;
+    for (const GridBest &g : meeting) {
+        if (!choice.fastest || g.riseSamples < choice.fastest->riseSamples)
+            choice.fastest = g;
+    }
+    if (const std::optional<int> i = CandidateChoice::choose(figures, target.overshootPercent))
+        choice.byRule = meeting.at(*i);
+    return choice;
 }

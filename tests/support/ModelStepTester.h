@@ -37,6 +37,16 @@ public:
     std::optional<GridBest> bruteForceBest(const TuneTarget &target, int kpStep = 50, int kiStep = 20,
                                            bool alsoAtAThird = false) const;
 
+    // Over a finer grid (Kp 1-3000 by 4 %, Ki 0 and 1-1000 by 6 %) of gains
+    // that meet the target and stay within the overshoot at a third of the
+    // test current: the shortest rise, and the pair the tuning's own choice
+    // rule (CandidateChoice) takes among them.
+    struct GridChoice {
+        std::optional<GridBest> fastest;
+        std::optional<GridBest> byRule;
+    };
+    GridChoice fineGrid(const TuneTarget &target) const;
+
 private:
     QVector<float> responseWith(CurrentLoopGains gains, quint32 seed) const;
 

@@ -1,5 +1,6 @@
 #include "tuning/gui/GainSearchWindow.h"
 
+#include "tuning/CandidateChoice.h"
 #include "tuning/DriveGainSearch.h"
 #include "tuning/StepHistory.h"
 #include "tuning/StepRun.h"
@@ -316,10 +317,14 @@ QCoro::Task<> GainSearchWindow::run()
         markBest(best);
         m_best = candidate.gains;
         showRunOf(m_best, tr("in the drive"));
-        say(tr("Best: %1 (rise %2 samples, overshoot %3 %), now in the drive's RAM and not stored in EEPROM. "
-               "Keep it, or Restore the starting gains (%4).")
+        const QString limit = CandidateChoice::limitNote(candidate.gains);
+        say(tr("Best: %1 (rise %2 samples, overshoot %3 %, settled from sample %4), now in the drive's RAM and not "
+               "stored in EEPROM. Keep it, or Restore the starting gains (%5).\nChosen by the rule: %6.%7")
                 .arg(gainsText(candidate.gains), figure(candidate.judgement.metrics.riseSamples, 1),
-                     figure(candidate.judgement.metrics.overshootPercent, 1), starting));
+                     figure(candidate.judgement.metrics.overshootPercent, 1),
+                     figure(candidate.judgement.metrics.settlingSamples, 0, tr("the end")), starting,
+                     CandidateChoice::ruleText(target.overshootPercent),
+                     limit.isEmpty() ? QString() : QLatin1Char(' ') + limit + QLatin1Char('.')));
         m_keep->setEnabled(true);
         m_restore->setEnabled(true);
         break;

@@ -457,6 +457,12 @@ private slots:
         QVERIFY(rig.button("Command1")->isEnabled());
         QVERIFY(rig.inSearch<QPushButton>("keepGains")->isEnabled());
         QVERIFY(rig.historyButton("useGains")->isEnabled());
+        // The result says by which rule the best was chosen.
+        const QString result = rig.inSearch<QLabel>("searchResult")->text();
+        QVERIFY2(result.contains(QStringLiteral(
+                     "Chosen by the rule: the gains that meet the target with overshoot at most 3.3 % come first; among "
+                     "them the soonest settling within 2 % (ties within 2 samples or 10 %), then the shortest rise.")),
+                 qPrintable(result));
 
         rig.inSearch<QPushButton>("restoreGains")->click();
         QVERIFY(rig.settle());

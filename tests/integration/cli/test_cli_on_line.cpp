@@ -546,17 +546,27 @@ private slots:
         const CliRun tune = cli({QStringLiteral("tune"), QStringLiteral("--max-tests"), QStringLiteral("6")});
         QCOMPARE(tune.exitCode, 0);
         QList<QByteArray> lines = tune.out.trimmed().split('\n');
-        QVERIFY(lines.size() >= 2 && lines.size() <= 6 + 1);
         const QByteArray chosen = lines.takeLast();
-        // Besides the candidates: the model fitted to the captures, the gains designed on it, changes of plan.
+        // Besides the candidates: the model fitted to the captures, the gains designed on it, changes of plan,
+        // the rule the choice followed and a gain limit that bounded it.
         bool modelShown = false;
+        int candidates = 0;
+        QList<QByteArray> rules;
         for (const QByteArray &line : lines) {
             modelShown = modelShown || line.startsWith("model: time constant ");
-            if (line.startsWith("model: ") || line.startsWith("designed: Kp ") || line.startsWith("note: "))
+            if (line.startsWith("rule: "))
+                rules << line;
+            if (line.startsWith("model: ") || line.startsWith("designed: Kp ") || line.startsWith("note: ")
+                || line.startsWith("rule: ") || line.startsWith("limit: "))
                 continue;
             QVERIFY2(candidate.match(QString::fromUtf8(line)).hasMatch(), line.constData());
+            ++candidates;
         }
         QVERIFY(modelShown);
+        QVERIFY(candidates >= 1 && candidates <= 6);
+        QCOMPARE(rules, QList<QByteArray> {"rule: the gains that meet the target with overshoot at most 3.3 % come first; "
+                                           "among them the soonest settling within 2 % (ties within 2 samples or 10 %), "
+                                           "then the shortest rise"});
         QVERIFY2(chosen.startsWith("chosen: Kp "), chosen.constData());
         QCOMPARE(model.ram(0), quint16(1000));
         QCOMPARE(model.ram(1), quint16(200));
@@ -572,6 +582,8 @@ private slots:
         const QJsonObject result = QJsonDocument::fromJson(objects.last()).object().value(QStringLiteral("result")).toObject();
         QCOMPARE(result.value(QStringLiteral("drive")).toString(), QStringLiteral("restored"));
         QVERIFY(result.value(QStringLiteral("chosen")).toObject().contains(QStringLiteral("kp")));
+        QVERIFY(result.value(QStringLiteral("rule")).toString().startsWith(QStringLiteral("the gains that meet the target")));
+        QVERIFY(result.contains(QStringLiteral("limit")));
         const QJsonObject first = QJsonDocument::fromJson(objects.first()).object();
         QCOMPARE(first.value(QStringLiteral("candidate")).toInt(), 1);
         QVERIFY(first.contains(QStringLiteral("verdict")) && first.contains(QStringLiteral("reason")));

@@ -1,3 +1,4 @@
+#include "DriveTable.h"
 #include "FakeSerialPort.h"
 #include "ModelStepTester.h"
 #include "MotorWinding.h"
@@ -194,83 +195,74 @@ private slots:
     // a third of the test current. Prints the table.
     void identifiesDesignsAndVerifiesOnUnknownDrives()
     {
-        const TuneTarget target = targetOf(5, 1);
-        TuneTarget third = target;
-        third.testCurrent = 1.0f / 3.0f;
-        struct Row {
-            QString drive;
-            int tests;
-            CurrentLoopGains chosen;
-            float rise;
-            float gridRise;
-            float worstRetest;
-            float atThird;
-            bool holds;
-        };
-        QList<Row> rows;
-        quint32 seed = 1;
-        for (const MotorWinding motor : {MotorWinding {0.5, 0.001}, MotorWinding {2.0, 0.002}, MotorWinding {8.0, 0.010}}) {
-            for (const double scale : {0.25, 1.0, 4.0}) {
-                for (int delay = 1; delay <= 3; ++delay) {
-                    ModelStepTester tester(motor.resistanceOhm, motor.inductanceH, 1.0f);
-                    tester.setLoop(scale, delay);
-                    tester.setFreshNoise(seed++);
-                    GainSearch search(target, 20);
-                    QStringList notes;
-                    search.setNoteObserver([&](const QString &text) { notes << text; });
-                    search.setModelObserver([&](const LoopFit::Result &fit) {
-                        notes << QStringLiteral("model: %1, residual %2 %").arg(fit.model.text()).arg(fit.residual * 100, 0, 'f', 2);
-                    });
-                    QCoro::Task<GainSearch::End> task = search.run(tester, {1000, 200});
-                    QVERIFY(task.isReady());
-                    Row row {QStringLiteral("%1 ohm/%2 mH x%3 d%4").arg(motor.resistanceOhm).arg(motor.inductanceH * 1000)
-                                 .arg(scale).arg(delay),
-                             int(tester.tested.size()), {}, 0, 0, 0, 0, false};
-                    const auto grid = tester.bruteForceBest(target, 50, 20, true);
-                    row.gridRise = grid ? grid->riseSamples : 0;
-                    if (const auto best = search.best()) {
-                        row.chosen = search.candidates().at(*best).gains;
-                        row.rise = *search.candidates().at(*best).judgement.metrics.riseSamples;
-                        row.holds = true;
-                        for (int i = 0; i < 5; ++i) {
-                            const QVector<float> again = *QCoro::waitFor(tester.run(row.chosen));
-                            const TuneTarget::Judgement j = target.judge(again);
-                            row.worstRetest = std::max(row.worstRetest, j.metrics.overshootPercent.value_or(100.0f));
-                            row.holds = row.holds && j.meetsTarget;
-                        }
-                        tester.setTestCurrent(third.testCurrent);
-                        const TuneTarget::Judgement low = third.judge(*QCoro::waitFor(tester.run(row.chosen)));
-                        row.atThird = low.metrics.overshootPercent.value_or(100.0f);
-                        row.holds = row.holds && low.withinOvershoot;
-                    }
-                    rows.append(row);
-                    if (!row.holds || row.tests > 4) {
-                        for (const QString &n : notes)
-                            qInfo("  %s: %s", qPrintable(row.drive), qPrintable(n));
-                    }
-                }
+        const QList<DriveTable::Row> rows = DriveTable::run();
+        QCOMPARE(rows.size(), 27);
+        for (const DriveTable::Row &r : rows) {
+            if (!r.holds || r.tests > 3) {
+                for (const QString &n : r.notes)
+                    qInfo("  %s: %s", qPrintable(r.drive), qPrintable(n));
             }
         }
-        qInfo("%-22s %5s %16s %6s %6s %6s %10s %8s", "drive", "tests", "chosen", "rise", "grid", "ratio", "re-tests", "at 1/3");
-        for (const Row &r : rows) {
-            qInfo("%-22s %5d %16s %6.1f %6.1f %6.2f %8.1f %% %6.1f %%%s", qPrintable(r.drive), r.tests,
-                  qPrintable(QStringLiteral("Kp %1 Ki %2").arg(r.chosen.kp).arg(r.chosen.ki)), r.rise, r.gridRise,
-                  r.gridRise > 0 ? r.rise / r.gridRise : 0.0f, r.worstRetest, r.atThird, r.holds ? "" : "  MISSES");
-        }
+        for (const QString &line : DriveTable::lines(rows))
+            qInfo("%s", qPrintable(line));
         // A drive too slow to rise within the window's first half (rise
-        // beyond 60 samples at the grid's best) is out of the method's reach.
-        int withinFour = 0;
-        int reachable = 0;
-        for (const Row &r : rows) {
-            if (r.gridRise == 0 || r.gridRise > 60)
+        // beyond 60 samples at the grid's choice), or on which no pair of the
+        // grid meets the target and holds at a third of the current, is out
+        // of the method's reach.
+        QList<int> tests;
+        for (const DriveTable::Row &r : rows) {
+            if (!r.reachable())
                 continue;
-            ++reachable;
+            tests.append(r.tests);
             QVERIFY2(r.holds, qPrintable(r.drive));
-            QVERIFY2(r.tests <= 5, qPrintable(r.drive));
-            QVERIFY2(r.rise <= 1.25f * r.gridRise, qPrintable(r.drive));
-            withinFour += r.tests <= 4 ? 1 : 0;
+            QVERIFY2(r.tests <= 4, qPrintable(r.drive));
+            QVERIFY2(r.rise <= 1.15f * r.gridRise, qPrintable(r.drive));
         }
-        QVERIFY2(withinFour * 3 >= reachable * 2, qPrintable(QStringLiteral("%1 of %2 within 4 tests").arg(withinFour).arg(reachable)));
+        std::sort(tests.begin(), tests.end());
+        QVERIFY(tests.size() >= 20);
+        QCOMPARE(tests.at(tests.size() / 2), 3);
+    }
+
+    // The search without a model chooses among the candidates that meet the
+    // target by the stated rule, not by rise alone: when some keep overshoot
+    // within 3.3 % of a 5 % target, the pick is one of them, and none of
+    // them settles more than 2 samples (or 10 %) sooner.
+    void searchChoosesByMarginAndSettling_data()
+    {
+        QTest::addColumn<MotorWinding>("motor");
+        QTest::newRow("0.5 ohm, 1 mH") << MotorWinding {0.5, 0.001};
+        QTest::newRow("2 ohm, 2 mH") << MotorWinding {2.0, 0.002};
+        QTest::newRow("8 ohm, 10 mH") << MotorWinding {8.0, 0.010};
+    }
+    void searchChoosesByMarginAndSettling()
+    {
+        QFETCH(MotorWinding, motor);
+        ModelStepTester tester(motor.resistanceOhm, motor.inductanceH, 1.0f);
+        GainSearch search(targetOf(5, 1), 20);
+        search.setIdentifyFirst(false);
+        QVERIFY(QCoro::waitFor(search.run(tester, {1000, 200})) != GainSearch::End::Interrupted);
+        const std::optional<int> best = search.best();
+        QVERIFY(best);
+        const TuneTarget::Judgement chosen = search.candidates().at(*best).judgement;
+        const auto settling = [](const TuneTarget::Judgement &j) { return float(j.metrics.settlingSamples.value_or(200)); };
+        bool fasterAtTheEdge = false;
+        for (const GainSearch::Candidate &c : search.candidates()) {
+            const TuneTarget::Judgement &j = c.judgement;
+            if (!j.meetsTarget || *j.metrics.overshootPercent > 5.0f - 5.0f / 3.0f)
+                continue;
+            QVERIFY2(*chosen.metrics.overshootPercent <= 5.0f - 5.0f / 3.0f,
+                     qPrintable(QStringLiteral("chose %1 % overshoot over Kp %2 Ki %3 with %4 %")
+                                    .arg(*chosen.metrics.overshootPercent).arg(c.gains.kp).arg(c.gains.ki)
+                                    .arg(*j.metrics.overshootPercent)));
+            QVERIFY2(settling(chosen) <= settling(j) + std::max(2.0f, 0.1f * settling(j)),
+                     qPrintable(QStringLiteral("chose settling at %1 over Kp %2 Ki %3 settling at %4")
+                                    .arg(settling(chosen)).arg(c.gains.kp).arg(c.gains.ki).arg(settling(j))));
+        }
+        for (const GainSearch::Candidate &c : search.candidates())
+            fasterAtTheEdge = fasterAtTheEdge || (c.judgement.meetsTarget && *c.judgement.metrics.riseSamples < *chosen.metrics.riseSamples);
+        qInfo("chosen Kp %d Ki %d: rise %.1f, overshoot %.1f %%, settling %.0f; a faster candidate met the target: %s",
+              search.candidates().at(*best).gains.kp, search.candidates().at(*best).gains.ki, *chosen.metrics.riseSamples,
+              *chosen.metrics.overshootPercent, settling(chosen), fasterAtTheEdge ? "yes" : "no");
     }
 
     // A damaged sample does not decide the pick: a first capture whose
