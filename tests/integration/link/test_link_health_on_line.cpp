@@ -68,10 +68,10 @@ private slots:
             QVERIFY2(us >= reply->completeAtUs() - reply->requestEndUs,
                      qPrintable(QStringLiteral("%1 us, the drive took %2 us").arg(us).arg(reply->completeAtUs() - reply->requestEndUs)));
         }
-        QCOMPARE(figures.replyTimes, times.size());
+        QCOMPARE(figures.lookTimes, times.size());
         std::sort(times.begin(), times.end());
-        QCOMPARE(figures.worstUs, times.last());
-        QVERIFY(figures.medianUs >= times[(times.size() - 1) / 2] && figures.medianUs <= times[times.size() / 2] + 100);
+        QCOMPARE(figures.lookWorstUs, times.last());
+        QVERIFY(figures.lookMedianUs >= times[(times.size() - 1) / 2] && figures.lookMedianUs <= times[times.size() / 2] + 100);
         QVERIFY2(line.unaccounted(reads + int(faults.size())).isEmpty(),
                  qPrintable(line.unaccounted(reads + int(faults.size())).join(QLatin1Char('\n'))));
     }
