@@ -9,8 +9,10 @@
 #include "BenchFigures.h"
 
 #include "app/TunevoProgram.h"
+#include "link/Clock.h"
 #include "link/DriveLink.h"
 #include "link/LinkTrace.h"
+#include "link/QtSerialPort.h"
 #include "link/gui/ComConfigWindow.h"
 #include "params/ParameterSet.h"
 #include "params/ParameterTransfer.h"
@@ -191,7 +193,7 @@ QCoro::Task<int> run(QString simulator, int runs)
     }
     printFigure(QStringLiteral("Read RAM through the parameter window, first to last request (%1 runs against `tunevo-sim`)").arg(runs),
                 windowRuns.text());
-    printFigure(QStringLiteral("The same read on the link alone, in the same program, alternating with it"), coreRuns.text());
+    printFigure(QStringLiteral("The same read without the window (ParameterTransfer in the same program, the status bar still live), alternating with it"), coreRuns.text());
     program->port().close();
     sim.terminate();
     sim.waitForFinished(3000);
