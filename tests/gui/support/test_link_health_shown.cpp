@@ -58,9 +58,12 @@ private slots:
         rig.command(QStringLiteral("Button(1)"))->trigger();
         auto *label = comConfig->findChild<QLabel *>(QStringLiteral("linkHealth"));
         QVERIFY(label && label->isVisible());
-        // The simulated drive answers 1.5 ms after the request's last byte; the 7 bytes take 2.0 ms.
-        QVERIFY2(label->text().startsWith(QStringLiteral("Line: 100 exchanges\n2 retries, 0 give-ups\n1 register: turnaround ")),
-                 qPrintable(label->text()));
+        // The simulated drive's first reply byte is in at the virtual
+        // millisecond 2 after the request's last byte (1.5 ms turnaround and
+        // its 0.29 ms on the wire), the last at 4 ms: 2 ms less the request's
+        // and the reply's first byte on the wire (2 x 0.29 ms) is 1.43 ms.
+        QCOMPARE(label->text(), QStringLiteral("Line: 100 exchanges\n2 retries, 0 give-ups\n1 register: turnaround 1.43 ms\n"
+                                               "reply 4.00 ms, 99 % 4.00 ms"));
         QCOMPARE(label->toolTip(), panel->toolTip());
 
         // A hundred clean exchanges later the mark is gone.
