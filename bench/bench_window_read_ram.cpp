@@ -64,6 +64,8 @@ QCoro::Task<> pause(int ms)
     co_await timer;
 }
 
+// Looks every 50 ms: a look every millisecond would take the event loop
+// from the read being timed.
 QCoro::Task<bool> waitFor(const std::function<bool()> &condition, int timeoutMs)
 {
     QElapsedTimer elapsed;
@@ -71,19 +73,28 @@ QCoro::Task<bool> waitFor(const std::function<bool()> &condition, int timeoutMs)
     while (!condition()) {
         if (elapsed.elapsed() > timeoutMs)
             co_return false;
-        co_await pause(1);
+        co_await pause(50);
     }
     co_return true;
 }
 
-// Read RAM ends with its "Read Over" box; the user's OK ends the command.
-void answerMessageBoxes()
-{
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
-            box->done(QMessageBox::Ok);
+// Read RAM ends with its "Read Over" box; the user's OK ends the command. An
+// event filter answers it as it shows, so nothing polls during the read.
+class MessageBoxAnswerer final : public QObject {
+public:
+    MessageBoxAnswerer() { qApp->installEventFilter(this); }
+    ~MessageBoxAnswerer() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            if (auto *box = qobject_cast<QMessageBox *>(watched))
+                QMetaObject::invokeMethod(box, [box] { box->done(QMessageBox::Ok); }, Qt::QueuedConnection);
+        }
+        return false;
     }
-}
+};
 
 QAction *command(MainWindow &main, int button)
 {
@@ -164,10 +175,8 @@ QCoro::Task<int> run(QString simulator, int runs)
     }
     co_await pause(500);
     auto *readRam = window->findChild<QPushButton *>(QStringLiteral("readdata"));
-    const std::function<bool()> idle = [window] {
-        answerMessageBoxes();
-        return !window->isBusy();
-    };
+    const std::function<bool()> idle = [window] { return !window->isBusy(); };
+    MessageBoxAnswerer answerer;
 
     DriveLink &driveLink = program->link();
     ParameterTransfer transfer(driveLink);
@@ -178,7 +187,6 @@ QCoro::Task<int> run(QString simulator, int runs)
         RequestTimes windowTimes(driveLink.clock());
         driveLink.setTrace(&windowTimes);
         readRam->click();
-        co_await pause(1);
         co_await waitFor(idle, 20000);
         driveLink.setTrace(nullptr);
         windowRuns.add(windowTimes);
