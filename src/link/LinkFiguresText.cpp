@@ -86,9 +86,9 @@ QStringList LinkFiguresText::lines(const LinkFigures &f)
     if (f.latency.empty()) {
         lines << QStringLiteral("Drive latency: no complete reply yet");
     } else {
-        lines << QStringLiteral("Drive latency by kind of exchange (turnaround: from the last request byte leaving the wire "
-                                "to the first reply byte, wire time taken off; complete: from the last request byte "
-                                "written to the last reply byte in):");
+        lines << QStringLiteral("Drive latency by kind of exchange, from the times the reply bytes arrived")
+              << QStringLiteral("(turnaround: the last request byte off the wire to the first reply byte, both bytes' wire time taken off;")
+              << QStringLiteral("complete: the last request byte written to the last reply byte in):");
         for (const KindLatency &kind : f.latency) {
             const QString name = ExchangeKinds::name(kind.kind);
             lines << QStringLiteral("  %1 since the port opened (%2): %3; %4")
