@@ -29,6 +29,7 @@
 #include "link/LinkHealth.h"
 #include "link/LinkFiguresText.h"
 #include "link/QtSerialPort.h"
+#include "link/ReplyLatency.h"
 #include "link/StatusText.h"
 #include "link/SteadyClock.h"
 
@@ -244,6 +245,13 @@ private:
             ++m_tally.giveUps;
 
         check(index, r, plan, result, receiveBefore, giveUpsBefore);
+        // The link's figures restart with every reopening; these span the soak.
+        for (const LineRecord::Attempt &attempt : m_record.attempts()) {
+            const bool answered = attempt.report
+                && (attempt.report->outcome == AttemptReport::Outcome::Clean || attempt.report->outcome == AttemptReport::Outcome::Late);
+            if (answered && attempt.report->turnaroundUs >= 0)
+                m_latency.add(attempt.report->kind, attempt.report->turnaroundUs, attempt.report->completeUs);
+        }
 
         if (!m_port.isOpen() || !m_drive.isRunning()) {
             ++m_tally.reopenings;
@@ -390,6 +398,11 @@ private:
             std::printf("The recent frames outgrew their bound\n");
             status = 1;
         }
+        std::printf("Drive latency over the whole soak (median, 99th percentile, worst):\n");
+        for (const KindLatency &kind : m_latency.figures())
+            std::printf("  %s (%lld replies): %s; %s\n", qUtf8Printable(ExchangeKinds::name(kind.kind)), kind.turnaround.count,
+                        qUtf8Printable(LinkFiguresText::spread(QStringLiteral("turnaround"), kind.turnaround, true)),
+                        qUtf8Printable(LinkFiguresText::spread(QStringLiteral("complete"), kind.complete, true)));
         const LinkFigures figures = m_link.health().figures();
         std::printf("Link figures since the port last opened:\n");
         for (const QString &line : LinkFiguresText::lines(figures))
@@ -416,6 +429,7 @@ private:
     QtSerialPort m_port;
     DriveLink m_link{m_port, m_clock, m_messages, m_status};
     LineRecord m_record;
+    ReplyLatency m_latency;
     Tally m_tally;
     qint64 m_framesMarkBytes = -1;
     RingMeasure m_framesMark;

@@ -18,7 +18,7 @@ qint64 monotonicUs();
 struct ReplyRecord {
     QByteArray request;              // the 8 request bytes; empty for dropped bytes
     int droppedBytes = 0;            // bytes of a request stretched past the framing silence, or noise
-    qint64 requestEndUs = 0;         // monotonic time the last request byte was read
+    qint64 requestEndUs = 0;         // monotonic time the last request byte had reached the drive (read, plus its wire time)
     Fault::Kind fault = Fault::Kind::None;
     int plannedBytes = 0;            // bytes the reply puts on the line; 0: none
     bool vanished = false;           // the port went away instead of an answer

@@ -1,6 +1,7 @@
 #include "SimulatedDrive.h"
 
 #include "ReplyPlan.h"
+#include "WireTiming.h"
 
 #include <QSocketNotifier>
 
@@ -49,7 +50,9 @@ void SimulatedDrive::onReadable()
     const QByteArray bytes = m_pty.readAvailable();
     if (bytes.isEmpty())
         return;
-    const qint64 atUs = nowUs();
+    // The terminal passes a byte at once; on the line the drive has it only
+    // after its time on the wire, and answers that much later.
+    const qint64 atUs = nowUs() + WireTiming::bytesTimeUs(1);
     const int droppedBefore = m_slave.bytesDiscarded();
     const QList<ReplyPlan> plans = m_slave.feed(bytes, atUs);
     if (m_recording && m_slave.bytesDiscarded() > droppedBefore) {

@@ -97,8 +97,10 @@ QString CliHelp::command(CliCommand command)
             "  --stats     then read register 0 N times as the windows read a register\n"
             "              (four attempts each) and print the line's figures since the\n"
             "              port opened: exchanges, attempts, retries, give-ups, failed\n"
-            "              attempts by kind, and the reply time (median, 99th percentile,\n"
-            "              worst). Exits 4 when a read gave up.\n"
+            "              attempts by kind, and the drive's turnaround and complete reply\n"
+            "              time (median, 99th percentile, worst) by kind of exchange, since\n"
+            "              the port opened and over the last 100 replies, taken from the\n"
+            "              times the reply bytes arrived. Exits 4 when a read gave up.\n"
             "  --reads N   the number of reads for --stats, 1 to 100000 (default 100)\n"
             "  --reset     count only the N reads, not the probe before them\n"
             "  --json      print the figures as one JSON object (times in microseconds)\n");

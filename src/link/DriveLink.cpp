@@ -43,11 +43,42 @@ DriveLink::DriveLink(SerialPort &port, Clock &clock, Messages &messages, StatusT
 {
     m_health->followPort(port);
     m_sessionConnection = QObject::connect(&port, &SerialPort::openChanged, &port, [this] { ++m_session; });
+    m_arrivalConnection = QObject::connect(&port, &SerialPort::arrived, &port, [this](int buffered) { noteArrival(buffered); });
 }
 
 DriveLink::~DriveLink()
 {
     QObject::disconnect(m_sessionConnection);
+    QObject::disconnect(m_arrivalConnection);
+}
+
+void DriveLink::noteArrival(int bytesBuffered)
+{
+    ReplyArrival &a = m_arrival;
+    if (!a.watching || bytesBuffered <= 0)
+        return;
+    const qint64 now = m_clock.nowUs();
+    if (a.firstUs < 0) {
+        a.firstUs = now;
+        a.firstBytes = bytesBuffered;
+    }
+    if (a.lastUs < 0 && bytesBuffered >= a.awaited)
+        a.lastUs = now;
+}
+
+void DriveLink::takeLatency()
+{
+    const ReplyArrival &a = m_arrival;
+    if (a.firstUs < 0 || a.lastUs < 0)
+        return;
+    // Bytes that came together arrived back to back at the line's speed, the
+    // last of them just now: the first of them one byte time per byte
+    // earlier. That byte and the request's last byte each spent a byte time
+    // on the wire before the drive could answer or the port could hold it.
+    const double firstByteStartUs = double(a.firstUs) - a.firstBytes * byteTimeUs;
+    const double requestOffWireUs = double(m_requestEndUs) + byteTimeUs;
+    m_lastReply.turnaroundUs = qMax<qint64>(0, std::llround(firstByteStartUs - requestOffWireUs));
+    m_lastReply.completeUs = a.lastUs - m_requestEndUs;
 }
 
 LinkTrace &DriveLink::healthTrace()
@@ -100,6 +131,7 @@ QCoro::Task<bool> DriveLink::sendFrame(quint8 address, quint8 function, float re
 {
     LinkState &s = m_state;
     s.commErrors = 0;
+    m_arrival = ReplyArrival {};
     m_port.discardOutput();
     m_port.discardInput();
     s.requestCount = quantity;
@@ -146,8 +178,10 @@ QCoro::Task<bool> DriveLink::sendFrame(quint8 address, quint8 function, float re
         if (m_session != frameSession)
             break;
         m_port.writeByte(quint8(frame[i]));
-        if (i == frame.size() - 1)
+        if (i == frame.size() - 1) {
             m_requestEndUs = m_clock.nowUs();
+            m_arrival = ReplyArrival {true, awaitedBytes(function, s.rxExpectedLen)};
+        }
         co_await waitMs(1);
     }
     co_return true;
@@ -183,6 +217,8 @@ QCoro::Task<> DriveLink::receiveFrame(quint8 address, quint8 function)
 
     for (;;) {
         const int waiting = m_port.bytesWaiting();
+        // A port that told of no arrival: the look is the latest they came.
+        noteArrival(waiting);
         m_lastReply.bytesWaiting = waiting;
         tell([waiting, awaited](LinkTrace &t) { t.replyLooked(waiting, awaited); });
         if (waiting > awaited) {
@@ -193,6 +229,7 @@ QCoro::Task<> DriveLink::receiveFrame(quint8 address, quint8 function)
         }
         if (waiting == awaited) {
             m_lastReply.replyUs = m_clock.nowUs() - m_requestEndUs;
+            takeLatency();
             break;
         }
         if (s.commErrors > 10) {
@@ -212,6 +249,7 @@ QCoro::Task<> DriveLink::receiveFrame(quint8 address, quint8 function)
     if (s.commErrors > 0)
         ended(Outcome::Late);
 
+    m_arrival.watching = false;
     s.rxFrame = m_port.takeAll();
     tell([&s](LinkTrace &t) { t.replyTaken(s.rxFrame); });
     co_await waitMs(passWaitMs());
@@ -321,6 +359,8 @@ QCoro::Task<TransactionResult> DriveLink::transact(TransactionSpec request)
             if (request.fixedBeforeReceiveMs > 0)
                 co_await waitMs(request.fixedBeforeReceiveMs);
             co_await receiveFrame(request.address, request.function);
+            m_lastReply.kind = ExchangeKinds::classify(request.function, m_lastReply.bytesAwaited, request.wait,
+                                                       request.fixedBeforeReceiveMs);
             // After a fixed wait for the drive's own work (the EEPROM save,
             // clearing the log) the look came when that time was up, not
             // when the reply did: it gives no reply time.

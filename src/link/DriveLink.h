@@ -75,6 +75,8 @@ public:
     // for the drive to see the end of a request and answer it.
     static constexpr int bitsPerByte = 11;
     static constexpr int turnaroundMarginMs = 3;
+    // A byte's time on the wire at the line's 38400 bit/s, about 286.5 us.
+    static constexpr double byteTimeUs = bitsPerByte * 1e6 / 38400.0;
 
     QCoro::Task<TransactionResult> transact(TransactionSpec request);
 
@@ -107,6 +109,10 @@ private:
         event(healthTrace());
     }
     LinkTrace &healthTrace();
+    // Arrival times of the reply awaited: kept from the last request byte
+    // until the reply is taken, from the port's notices and the link's looks.
+    void noteArrival(int bytesBuffered);
+    void takeLatency();
 
     SerialPort &m_port;
     Clock &m_clock;
@@ -117,6 +123,15 @@ private:
     LinkTrace *m_trace = nullptr;
     std::unique_ptr<LinkHealth> m_health;
     qint64 m_requestEndUs = 0; // the last request byte was written, on the link's clock
+    struct ReplyArrival {
+        bool watching = false;
+        int awaited = 0;
+        qint64 firstUs = -1; // the first bytes of the reply were in the port
+        int firstBytes = 0;  // how many came together then
+        qint64 lastUs = -1;  // the whole reply was in the port
+    };
+    ReplyArrival m_arrival;
+    QMetaObject::Connection m_arrivalConnection;
     WriteObserver m_writeObserver;
     AttemptReport m_lastReply; // how the last receiveFrame ended, for the trace
     quint64 m_session = 0;

@@ -5,6 +5,19 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+namespace {
+QJsonObject spreadObject(const LatencySpread &spread, bool withWorst)
+{
+    QJsonObject object {
+        {QStringLiteral("medianUs"), double(spread.medianUs)},
+        {QStringLiteral("p99Us"), double(spread.p99Us)},
+    };
+    if (withWorst)
+        object.insert(QStringLiteral("worstUs"), double(spread.worstUs));
+    return object;
+}
+} // namespace
+
 QByteArray LinkFiguresJson::format(const LinkFigures &figures)
 {
     QJsonObject faults;
@@ -18,6 +31,26 @@ QByteArray LinkFiguresJson::format(const LinkFigures &figures)
         {QStringLiteral("retries"), figures.recentRetries},
         {QStringLiteral("retriesHigh"), figures.retriesHigh()},
     };
+    QJsonObject latency;
+    for (const KindLatency &kind : figures.latency) {
+        const QJsonObject last100 {
+            {QStringLiteral("replies"), double(kind.recentTurnaround.count)},
+            {QStringLiteral("turnaroundUs"), spreadObject(kind.recentTurnaround, false)},
+            {QStringLiteral("completeUs"), spreadObject(kind.recentComplete, false)},
+        };
+        latency.insert(ExchangeKinds::key(kind.kind), QJsonObject {
+            {QStringLiteral("replies"), double(kind.turnaround.count)},
+            {QStringLiteral("turnaroundUs"), spreadObject(kind.turnaround, true)},
+            {QStringLiteral("completeUs"), spreadObject(kind.complete, true)},
+            {QStringLiteral("last100"), last100},
+        });
+    }
+    const QJsonObject looks {
+        {QStringLiteral("replies"), double(figures.lookTimes)},
+        {QStringLiteral("medianUs"), double(figures.lookMedianUs)},
+        {QStringLiteral("p99Us"), double(figures.lookP99Us)},
+        {QStringLiteral("worstUs"), double(figures.lookWorstUs)},
+    };
     const QJsonObject root {
         {QStringLiteral("device"), figures.device},
         {QStringLiteral("openedAt"), figures.openedAt.isValid() ? QJsonValue(figures.openedAt.toUTC().toString(Qt::ISODate)) : QJsonValue()},
@@ -29,10 +62,8 @@ QByteArray LinkFiguresJson::format(const LinkFigures &figures)
         {QStringLiteral("notSent"), double(figures.notSent)},
         {QStringLiteral("failedAttempts"), faults},
         {QStringLiteral("exceptions"), exceptions},
-        {QStringLiteral("replyTimes"), double(figures.replyTimes)},
-        {QStringLiteral("replyTimeMedianUs"), double(figures.medianUs)},
-        {QStringLiteral("replyTimeP99Us"), double(figures.p99Us)},
-        {QStringLiteral("replyTimeWorstUs"), double(figures.worstUs)},
+        {QStringLiteral("latency"), latency},
+        {QStringLiteral("toolLooks"), looks},
         {QStringLiteral("last100"), recent},
     };
     return QJsonDocument(root).toJson(QJsonDocument::Indented);

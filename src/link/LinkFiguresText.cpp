@@ -34,6 +34,19 @@ QString LinkFiguresText::milliseconds(qint64 us)
     return QString::number(double(us) / 1000.0, 'f', 1) + QStringLiteral(" ms");
 }
 
+QString LinkFiguresText::preciseMilliseconds(qint64 us)
+{
+    return QString::number(double(us) / 1000.0, 'f', 2) + QStringLiteral(" ms");
+}
+
+QString LinkFiguresText::spread(const QString &name, const LatencySpread &s, bool withWorst)
+{
+    QString text = QStringLiteral("%1 median %2, 99 % %3").arg(name, preciseMilliseconds(s.medianUs), preciseMilliseconds(s.p99Us));
+    if (withWorst)
+        text += QStringLiteral(", worst %1").arg(preciseMilliseconds(s.worstUs));
+    return text;
+}
+
 QString LinkFiguresText::highRetriesWarning(const LinkFigures &figures)
 {
     return QStringLiteral("Retries passed 1 % of the last %1 exchanges (%2): check the cable, the adapter and its latency.")
@@ -70,13 +83,29 @@ QStringList LinkFiguresText::lines(const LinkFigures &f)
                      .arg(count);
     if (f.notSent > 0)
         lines << QStringLiteral("Refused before the line (a value no register holds): %1").arg(f.notSent);
-    if (f.replyTimes > 0)
-        lines << QStringLiteral("Reply time (last request byte to the look that found the whole reply; an upper bound): "
-                                "median %1, 99th percentile %2, worst %3 (%4)")
-                     .arg(milliseconds(f.medianUs), milliseconds(f.p99Us), milliseconds(f.worstUs),
-                          plural(f.replyTimes, "reply", "replies"));
-    else
-        lines << QStringLiteral("Reply time: no complete reply yet");
+    if (f.latency.empty()) {
+        lines << QStringLiteral("Drive latency: no complete reply yet");
+    } else {
+        lines << QStringLiteral("Drive latency by kind of exchange, from the times the reply bytes arrived")
+              << QStringLiteral("(turnaround: the last request byte off the wire to the first reply byte, both bytes' wire time taken off;")
+              << QStringLiteral("complete: the last request byte written to the last reply byte in):");
+        for (const KindLatency &kind : f.latency) {
+            const QString name = ExchangeKinds::name(kind.kind);
+            lines << QStringLiteral("  %1 since the port opened (%2): %3; %4")
+                         .arg(name, plural(kind.turnaround.count, "reply", "replies"),
+                              spread(QStringLiteral("turnaround"), kind.turnaround, true),
+                              spread(QStringLiteral("complete"), kind.complete, true));
+            lines << QStringLiteral("  %1, last %2: %3; %4")
+                         .arg(name, plural(kind.recentTurnaround.count, "reply", "replies"),
+                              spread(QStringLiteral("turnaround"), kind.recentTurnaround, false),
+                              spread(QStringLiteral("complete"), kind.recentComplete, false));
+        }
+    }
+    if (f.lookTimes > 0)
+        lines << QStringLiteral("The tool's looks (its documented waits, not the drive): the whole reply found "
+                                "median %1, 99th percentile %2, worst %3 after the last request byte (%4)")
+                     .arg(milliseconds(f.lookMedianUs), milliseconds(f.lookP99Us), milliseconds(f.lookWorstUs),
+                          plural(f.lookTimes, "reply", "replies"));
     lines << QStringLiteral("Last %1: %2 (%3)")
                  .arg(plural(f.recentExchanges, "exchange", "exchanges"), plural(f.recentRetries, "retry", "retries"),
                       percent(f.recentRetryRate()));
@@ -92,9 +121,21 @@ QStringList LinkFiguresText::summary(const LinkFigures &f)
     QStringList lines;
     lines << QStringLiteral("Line: %1").arg(plural(f.exchanges, "exchange", "exchanges"));
     lines << QStringLiteral("%1, %2").arg(plural(f.retries, "retry", "retries"), plural(f.giveUps, "give-up", "give-ups"));
-    if (f.replyTimes > 0) {
-        lines << QStringLiteral("reply median %1").arg(milliseconds(f.medianUs));
-        lines << QStringLiteral("99 % %1, worst %2").arg(milliseconds(f.p99Us), milliseconds(f.worstUs));
+    // The most frequent kind over the last 100 replies, one register first.
+    const KindLatency *shown = nullptr;
+    for (const KindLatency &kind : f.latency) {
+        if (!shown || kind.recentTurnaround.count > shown->recentTurnaround.count)
+            shown = &kind;
+        if (kind.kind == ExchangeKind::OneRegister) {
+            shown = &kind;
+            break;
+        }
+    }
+    if (shown) {
+        lines << QStringLiteral("%1: turnaround %2").arg(ExchangeKinds::name(shown->kind),
+                                                         preciseMilliseconds(shown->recentTurnaround.medianUs));
+        lines << QStringLiteral("reply %1, 99 % %2").arg(preciseMilliseconds(shown->recentComplete.medianUs),
+                                                         preciseMilliseconds(shown->recentComplete.p99Us));
     }
     return lines;
 }

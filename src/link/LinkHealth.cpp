@@ -48,6 +48,7 @@ void LinkHealth::restart()
     m_figures.openedAt = openedAt;
     m_figures.portOpen = open;
     m_replyTimes.clear();
+    m_latency.clear();
     m_recent.fill(0);
     m_recentNext = 0;
     m_lastNotSent = false;
@@ -57,10 +58,11 @@ void LinkHealth::restart()
 LinkFigures LinkHealth::figures() const
 {
     LinkFigures figures = m_figures;
-    figures.replyTimes = m_replyTimes.count();
-    figures.medianUs = m_replyTimes.percentileUs(0.5);
-    figures.p99Us = m_replyTimes.percentileUs(0.99);
-    figures.worstUs = m_replyTimes.worstUs();
+    figures.latency = m_latency.figures();
+    figures.lookTimes = m_replyTimes.count();
+    figures.lookMedianUs = m_replyTimes.percentileUs(0.5);
+    figures.lookP99Us = m_replyTimes.percentileUs(0.99);
+    figures.lookWorstUs = m_replyTimes.worstUs();
     return figures;
 }
 
@@ -125,6 +127,11 @@ void LinkHealth::attemptEnded(const AttemptReport &report)
     count(report);
     if (report.replyUs >= 0)
         m_replyTimes.add(report.replyUs);
+    // Only a reply that passed its checks is the drive's answer; noise and
+    // another sender's bytes say nothing of its latency.
+    const bool answered = report.outcome == AttemptReport::Outcome::Clean || report.outcome == AttemptReport::Outcome::Late;
+    if (answered && report.turnaroundUs >= 0 && report.completeUs >= 0)
+        m_latency.add(report.kind, report.turnaroundUs, report.completeUs);
     if (report.outcome == AttemptReport::Outcome::Clean)
         exchangeEnded(report.attempt - 1);
     emit changed();

@@ -2,6 +2,7 @@
 
 #include "link/LinkTrace.h"
 #include "link/RecentFrames.h"
+#include "link/ReplyLatency.h"
 #include "link/ReplyTimeHistogram.h"
 
 #include <QDateTime>
@@ -9,6 +10,7 @@
 
 #include <array>
 #include <map>
+#include <vector>
 
 class Clock;
 class SerialPort;
@@ -29,10 +31,16 @@ struct LinkFigures {
     qint64 notSent = 0;          // requests refused before the line (a value no register holds)
     std::array<qint64, attemptFaultCount> faults {}; // failed attempts by kind
     std::map<quint8, qint64> exceptions;          // exception replies by code
-    qint64 replyTimes = 0;       // replies with a time
-    qint64 medianUs = -1;
-    qint64 p99Us = -1;
-    qint64 worstUs = -1;
+    // The drive's reply latency by kind of exchange, from the times its
+    // bytes arrived: what a service engineer reads about the drive.
+    std::vector<KindLatency> latency;
+    // The tool's own schedule: from the last request byte to the look that
+    // found the whole reply. It shows what the documented waits allow (8 ms
+    // for one register at best), not how fast the drive was.
+    qint64 lookTimes = 0;        // replies found by a look
+    qint64 lookMedianUs = -1;
+    qint64 lookP99Us = -1;
+    qint64 lookWorstUs = -1;
     int recentExchanges = 0;     // of the last 100, or fewer since the port opened
     int recentRetries = 0;
 
@@ -62,6 +70,8 @@ public:
     void followPort(SerialPort &port);
 
     LinkFigures figures() const;
+    // figures().retriesHigh() without working out every percentile.
+    bool retriesHigh() const { return m_figures.retriesHigh(); }
     const RecentFrames &recentFrames() const { return m_frames; }
     Clock &clock() const { return m_clock; }
     // Figures afresh; the recent frames stay. The user's reset (Com Config,
@@ -85,6 +95,7 @@ private:
     Clock &m_clock;
     LinkFigures m_figures;
     ReplyTimeHistogram m_replyTimes;
+    ReplyLatency m_latency;
     std::array<quint8, recentWindow> m_recent {}; // retries of each recent exchange
     int m_recentNext = 0;
     bool m_lastNotSent = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/ExchangeKind.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -26,6 +28,15 @@ struct AttemptReport {
     // reply completed at some moment before that look. -1 when no look found
     // exactly the reply's length.
     qint64 replyUs = -1;
+    // The drive's side, from the times the reply's bytes arrived (the port
+    // tells of them while the link waits), in microseconds; -1 when no look
+    // found exactly the reply's length. Turnaround: from the last request
+    // byte leaving the wire to the first reply byte starting on it (both
+    // bytes' wire time taken off). Complete: from the last request byte
+    // written to the last reply byte in.
+    qint64 turnaroundUs = -1;
+    qint64 completeUs = -1;
+    ExchangeKind kind = ExchangeKind::Other;
     // The bytes a short or too long reply left in the port (they are not
     // taken; the next request discards them), and the code of a Modbus
     // exception reply among them (0: none).

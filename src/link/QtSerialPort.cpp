@@ -64,6 +64,7 @@ QtSerialPort::QtSerialPort(QObject *parent)
     , m_port(new QSerialPort(this))
 {
     connect(m_port, &QSerialPort::errorOccurred, this, &QtSerialPort::onError);
+    connect(m_port, &QSerialPort::readyRead, this, [this] { emit arrived(int(m_port->bytesAvailable())); });
 }
 
 QtSerialPort::~QtSerialPort() = default;

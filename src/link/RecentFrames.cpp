@@ -60,6 +60,7 @@ void RecentFrames::addAttempt(qint64 atUs, const AttemptReport &report)
     entry.bytesAwaited = quint16(qBound(0, report.bytesAwaited, 0xFFFF));
     entry.replyUs = qint32(qBound(qint64(-1), report.replyUs, qint64(std::numeric_limits<qint32>::max())));
     entry.exceptionCode = report.exceptionCode;
+    entry.turnaroundUs = qint32(qBound(qint64(-1), report.turnaroundUs, qint64(std::numeric_limits<qint32>::max())));
 }
 
 void RecentFrames::addGaveUp(qint64 atUs, int attempts)
@@ -107,6 +108,7 @@ QList<RecentFrames::Event> RecentFrames::events() const
             event.report.bytesAwaited = entry.bytesAwaited;
             event.report.replyUs = entry.replyUs;
             event.report.exceptionCode = entry.exceptionCode;
+            event.report.turnaroundUs = entry.turnaroundUs;
         }
         list.append(event);
     }

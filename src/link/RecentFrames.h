@@ -56,6 +56,7 @@ private:
         qint64 atUs = 0;
         qint64 byteStart = 0;     // position in the byte stream written so far
         qint32 replyUs = -1;
+        qint32 turnaroundUs = -1; // fits the entry's padding: no memory more
         quint16 length = 0;       // bytes kept in the byte ring
         quint16 fullLength = 0;
         quint16 bytesWaiting = 0;

@@ -52,6 +52,8 @@ QByteArray RecentFramesText::format(const QList<RecentFrames::Event> &events, qi
                             .arg(ModbusException::meaning(event.report.exceptionCode));
             if (event.report.replyUs >= 0)
                 line += QStringLiteral("; reply within %1").arg(LinkFiguresText::milliseconds(event.report.replyUs));
+            if (event.report.turnaroundUs >= 0)
+                line += QStringLiteral("; drive turnaround %1").arg(LinkFiguresText::preciseMilliseconds(event.report.turnaroundUs));
             break;
         case Kind::GaveUp:
             line = QStringLiteral("gave up after %1 attempt%2").arg(event.report.attempt).arg(event.report.attempt == 1 ? "" : "s");

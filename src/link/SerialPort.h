@@ -47,4 +47,8 @@ signals:
     // The port closed by itself (adapter pulled, peer gone).
     void vanished();
     void openChanged(bool open);
+    // New bytes reached the port's buffer, which now holds bytesBuffered;
+    // told as soon as the event loop sees them, so a link waiting for a
+    // reply knows when its bytes came.
+    void arrived(int bytesBuffered);
 };

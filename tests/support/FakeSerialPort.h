@@ -30,7 +30,13 @@ public:
 
     // Test controls.
     void setOpenFails(const QString &reason) { m_openFailure = reason; }
-    void deliver(const QByteArray &bytes) { if (m_open) m_input.append(bytes); }
+    void deliver(const QByteArray &bytes)
+    {
+        if (!m_open || bytes.isEmpty())
+            return;
+        m_input.append(bytes);
+        emit arrived(int(m_input.size()));
+    }
     void deliverAt(qint64 atMs, const QByteArray &bytes);
     // Closes the port as a pulled adapter would.
     void vanish();

@@ -2,12 +2,14 @@
 
 #include "link/LinkFiguresText.h"
 #include "link/LinkHealth.h"
+#include "link/gui/CoalescedRefresh.h"
 
 #include <QAction>
 
 LinkHealthLabel::LinkHealthLabel(LinkHealth &health, QWidget *parent)
     : QLabel(parent)
     , m_health(health)
+    , m_refresh(new CoalescedRefresh([this] { refresh(); }, this))
 {
     setObjectName(QStringLiteral("linkHealth"));
     setAccessibleName(tr("Line health since the port opened"));
@@ -25,7 +27,7 @@ LinkHealthLabel::LinkHealthLabel(LinkHealth &health, QWidget *parent)
     setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(&m_health, &LinkHealth::changed, this, [this] {
         if (isVisible())
-            refresh();
+            m_refresh->request();
     });
     refresh();
 }
@@ -34,6 +36,13 @@ void LinkHealthLabel::showEvent(QShowEvent *event)
 {
     refresh();
     QLabel::showEvent(event);
+}
+
+bool LinkHealthLabel::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip)
+        m_refresh->flush();
+    return QLabel::event(event);
 }
 
 void LinkHealthLabel::refresh()

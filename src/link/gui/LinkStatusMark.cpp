@@ -2,7 +2,9 @@
 
 #include "link/LinkFiguresText.h"
 #include "link/LinkHealth.h"
+#include "link/gui/CoalescedRefresh.h"
 
+#include <QEvent>
 #include <QLabel>
 
 const QColor LinkStatusMark::highRetriesColor(255, 191, 64);
@@ -13,16 +15,32 @@ LinkStatusMark::LinkStatusMark(QLabel *panel, LinkHealth &health)
     , m_health(health)
     , m_normalPalette(panel->palette())
     , m_normalAutoFill(panel->autoFillBackground())
+    , m_toolTip(new CoalescedRefresh([this] { refreshToolTip(); }, this))
 {
-    connect(&m_health, &LinkHealth::changed, this, &LinkStatusMark::refresh);
-    refresh();
+    connect(&m_health, &LinkHealth::changed, this, [this] {
+        refreshMark();
+        m_toolTip->request();
+    });
+    m_panel->installEventFilter(this);
+    refreshMark();
+    refreshToolTip();
 }
 
-void LinkStatusMark::refresh()
+bool LinkStatusMark::eventFilter(QObject *watched, QEvent *event)
 {
-    const LinkFigures figures = m_health.figures();
-    m_panel->setToolTip(LinkFiguresText::lines(figures).join(QLatin1Char('\n')));
-    const bool high = figures.retriesHigh();
+    if (watched == m_panel && event->type() == QEvent::ToolTip)
+        m_toolTip->flush();
+    return QObject::eventFilter(watched, event);
+}
+
+void LinkStatusMark::refreshToolTip()
+{
+    m_panel->setToolTip(LinkFiguresText::lines(m_health.figures()).join(QLatin1Char('\n')));
+}
+
+void LinkStatusMark::refreshMark()
+{
+    const bool high = m_health.retriesHigh();
     if (high == m_marked)
         return;
     m_marked = high;

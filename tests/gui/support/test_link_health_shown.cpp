@@ -4,8 +4,20 @@
 #include "shell/MainStatusBar.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QTest>
+
+namespace {
+// What the user's hover asks for: the tooltip about to show.
+QString hoveredToolTip(QWidget *widget)
+{
+    QHelpEvent hover(QEvent::ToolTip, QPoint(1, 1), widget->mapToGlobal(QPoint(1, 1)));
+    QApplication::sendEvent(widget, &hover);
+    return widget->toolTip();
+}
+} // namespace
 
 // The line's health one glance away: under the port's details in Com Config
 // and in the link-status panel's tooltip, which turns amber when retries pass
@@ -19,7 +31,7 @@ private slots:
         rig.build();
         ComConfigWindow *comConfig = rig.showAndOpenPort();
         QLabel *panel = rig.main->findChild<MainStatusBar *>(QStringLiteral("StatusBar1"))->panel(2);
-        QVERIFY2(panel->toolTip().contains(QStringLiteral("Exchanges: 1; attempts: 1; retries: 0 (0.0 % of the exchanges); give-ups: 0")),
+        QVERIFY2(hoveredToolTip(panel).contains(QStringLiteral("Exchanges: 1; attempts: 1; retries: 0 (0.0 % of the exchanges); give-ups: 0")),
                  qPrintable(panel->toolTip()));
         QVERIFY(panel->toolTip().startsWith(QStringLiteral("Port /dev/ttyUSB0, open since ")));
 
@@ -34,6 +46,10 @@ private slots:
         QCOMPARE(panel->text(), QStringLiteral("Communication Over"));
         QVERIFY(panel->autoFillBackground());
         QCOMPARE(panel->palette().color(QPalette::Window), LinkStatusMark::highRetriesColor);
+        // The figures' text follows a few times a second, not at every
+        // attempt; a tooltip about to show is always up to date.
+        QVERIFY(!panel->toolTip().contains(QStringLiteral("Exchanges: 100;")));
+        QVERIFY2(hoveredToolTip(panel).contains(QStringLiteral("Exchanges: 100;")), qPrintable(panel->toolTip()));
         QVERIFY2(panel->toolTip().contains(QStringLiteral("Retries passed 1 % of the last 100 exchanges (2.0 %)")),
                  qPrintable(panel->toolTip()));
         QVERIFY(panel->toolTip().contains(QStringLiteral("Failed attempts: damaged 2")));
@@ -42,8 +58,12 @@ private slots:
         rig.command(QStringLiteral("Button(1)"))->trigger();
         auto *label = comConfig->findChild<QLabel *>(QStringLiteral("linkHealth"));
         QVERIFY(label && label->isVisible());
-        QVERIFY2(label->text().startsWith(QStringLiteral("Line: 100 exchanges\n2 retries, 0 give-ups\nreply median 8.0 ms")),
-                 qPrintable(label->text()));
+        // The simulated drive's first reply byte is in at the virtual
+        // millisecond 2 after the request's last byte (1.5 ms turnaround and
+        // its 0.29 ms on the wire), the last at 4 ms: 2 ms less the request's
+        // and the reply's first byte on the wire (2 x 0.29 ms) is 1.43 ms.
+        QCOMPARE(label->text(), QStringLiteral("Line: 100 exchanges\n2 retries, 0 give-ups\n1 register: turnaround 1.43 ms\n"
+                                               "reply 4.00 ms, 99 % 4.00 ms"));
         QCOMPARE(label->toolTip(), panel->toolTip());
 
         // A hundred clean exchanges later the mark is gone.
@@ -52,18 +72,19 @@ private slots:
             QVERIFY(rig.clock.runUntilReady(task));
         }
         QVERIFY(!panel->autoFillBackground());
+        QTRY_VERIFY2(label->text().startsWith(QStringLiteral("Line: 200 exchanges")), qPrintable(label->text()));
 
         // "Reset figures" in the label's menu starts them afresh; the port stays open.
         auto *reset = label->findChild<QAction *>(QStringLiteral("resetLinkFigures"));
         QVERIFY(reset);
         QCOMPARE(reset->text(), QStringLiteral("Reset figures"));
         reset->trigger();
-        QVERIFY2(label->text().startsWith(QStringLiteral("Line: 0 exchanges\n0 retries, 0 give-ups")), qPrintable(label->text()));
-        QVERIFY(panel->toolTip().contains(QStringLiteral("Exchanges: 0; attempts: 0;")));
+        QTRY_VERIFY2(label->text().startsWith(QStringLiteral("Line: 0 exchanges\n0 retries, 0 give-ups")), qPrintable(label->text()));
+        QVERIFY(hoveredToolTip(panel).contains(QStringLiteral("Exchanges: 0; attempts: 0;")));
         QVERIFY(panel->toolTip().startsWith(QStringLiteral("Port /dev/ttyUSB0, open since ")));
         auto task = rig.link->readRegisters(1, 0, 1);
         QVERIFY(rig.clock.runUntilReady(task));
-        QVERIFY2(label->text().startsWith(QStringLiteral("Line: 1 exchange")), qPrintable(label->text()));
+        QTRY_VERIFY2(label->text().startsWith(QStringLiteral("Line: 1 exchange")), qPrintable(label->text()));
     }
 };
 

@@ -96,11 +96,20 @@ private slots:
         QCOMPARE(damaged.hasMatch() ? damaged.captured(1).toInt() : 0, damagedInTrace);
         if (attempts == 23)
             QCOMPARE(failed.captured(1), QStringLiteral("damaged 2"));
-        QVERIFY(QRegularExpression(QStringLiteral("\nReply time \\(last request byte to the look that found the whole reply; "
-                                                  "an upper bound\\): median \\d+\\.\\d ms, 99th percentile \\d+\\.\\d ms, "
-                                                  "worst \\d+\\.\\d ms \\(\\d+ replies\\)\n"))
-                    .match(out)
-                    .hasMatch());
+        // The drive's latency for the one-register reads, and the looks' figure named as the tool's.
+        const QString ms = QStringLiteral("\\d+\\.\\d\\d ms");
+        QVERIFY2(QRegularExpression(QStringLiteral("\n  1 register since the port opened \\(\\d+ replies\\): turnaround median %1, "
+                                                   "99 % %1, worst %1; complete median %1, 99 % %1, worst %1\n")
+                                        .arg(ms))
+                     .match(out)
+                     .hasMatch(),
+                 qPrintable(out));
+        QVERIFY2(QRegularExpression(QStringLiteral("\nThe tool's looks \\(its documented waits, not the drive\\): the whole reply "
+                                                   "found median \\d+\\.\\d ms, 99th percentile \\d+\\.\\d ms, worst "
+                                                   "\\d+\\.\\d ms after the last request byte \\(\\d+ replies\\)\n"))
+                     .match(out)
+                     .hasMatch(),
+                 qPrintable(out));
 
         // --reset counts the reads alone; --json prints the figures as one object.
         const QString jsonTrace = m_dir.filePath(QStringLiteral("stats-json.trace"));
@@ -119,7 +128,12 @@ private slots:
         QCOMPARE(figures.value(QStringLiteral("portOpen")).toBool(), true);
         QCOMPARE(figures.value(QStringLiteral("last100")).toObject().value(QStringLiteral("exchanges")).toInt(), 25);
         QVERIFY(figures.value(QStringLiteral("failedAttempts")).toObject().contains(QStringLiteral("damaged")));
-        QVERIFY(figures.value(QStringLiteral("replyTimeMedianUs")).toDouble() > 0);
+        QVERIFY(figures.value(QStringLiteral("toolLooks")).toObject().value(QStringLiteral("medianUs")).toDouble() > 0);
+        const QJsonObject oneRegister = figures.value(QStringLiteral("latency")).toObject().value(QStringLiteral("oneRegister")).toObject();
+        QVERIFY(oneRegister.value(QStringLiteral("replies")).toInt() >= 20);
+        // The simulated drive's turnaround is 1.5 ms; the one-register reply is 7 bytes (2 ms) on the wire after it.
+        const double turnaround = oneRegister.value(QStringLiteral("last100")).toObject().value(QStringLiteral("turnaroundUs")).toObject().value(QStringLiteral("medianUs")).toDouble();
+        QVERIFY2(turnaround >= 1200 && turnaround <= 4000, qPrintable(QString::number(turnaround)));
         QVERIFY(json.err.contains("drive found on "));
 
         const CliRun refused = cli({QStringLiteral("probe"), QStringLiteral("--reads"), QStringLiteral("5")});

@@ -2,6 +2,8 @@
 #include "ReplyBytes.h"
 #include "SimulatedDriveResponder.h"
 
+#include "link/LatencyHistogram.h"
+#include "link/LinkFiguresJson.h"
 #include "link/LinkFiguresText.h"
 #include "link/ModbusException.h"
 #include "link/RecentFrames.h"
@@ -9,6 +11,8 @@
 #include "link/TraceFile.h"
 
 #include <QBuffer>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 using namespace ReplyBytes;
 
@@ -36,6 +40,28 @@ void exchange(LinkHealth &health, int retries, bool gaveUp = false)
     if (gaveUp)
         health.gaveUp(retries + 1);
 }
+// A clean reply of one kind as the link reports it, with the drive's times.
+void reply(LinkHealth &health, ExchangeKind kind, qint64 turnaroundUs, qint64 completeUs)
+{
+    AttemptReport report;
+    report.kind = kind;
+    report.turnaroundUs = turnaroundUs;
+    report.completeUs = completeUs;
+    report.replyUs = completeUs + 4000;
+    health.attemptEnded(report);
+}
+
+const KindLatency *latencyOf(const LinkFigures &figures, ExchangeKind kind)
+{
+    for (const KindLatency &latency : figures.latency) {
+        if (latency.kind == kind)
+            return &latency;
+    }
+    return nullptr;
+}
+
+// (milliseconds after the last request byte was written, bytes delivered then)
+using Deliveries = QList<QPair<int, int>>;
 } // namespace
 
 // The line's running figures and its recent frames, kept by the link itself
@@ -85,10 +111,10 @@ private slots:
         // the whole reply: 1 ms after the byte and the 7 ms reply wait for a
         // reply that was there in time (8 replies); the late one (10 ms more
         // latency, 3.5 ms of line time) was found at the pass 14 ms after it.
-        QCOMPARE(figures.replyTimes, 9);
-        QCOMPARE(figures.medianUs, 8000);
-        QCOMPARE(figures.p99Us, 14000);
-        QCOMPARE(figures.worstUs, 14000);
+        QCOMPARE(figures.lookTimes, 9);
+        QCOMPARE(figures.lookMedianUs, 8000);
+        QCOMPARE(figures.lookP99Us, 14000);
+        QCOMPARE(figures.lookWorstUs, 14000);
     }
 
     void wrongEchoAndValuesThatFitNoRegister()
@@ -128,7 +154,7 @@ private slots:
         QCOMPARE(figures.device, QStringLiteral("/dev/ttyUSB0"));
         QCOMPARE(figures.exchanges, 0);
         QCOMPARE(figures.retries, 0);
-        QCOMPARE(figures.replyTimes, 0);
+        QCOMPARE(figures.lookTimes, 0);
         // The frames of the earlier session are kept, with the port's events.
         const QList<RecentFrames::Event> events = f.link.health().recentFrames().events();
         QCOMPARE(events[1].kind, RecentFrames::Kind::Request);
@@ -242,6 +268,184 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(int, code);
         QCOMPARE(int(ModbusException::codeOf(bytes, 1, 3)), code);
+    }
+
+    // The drive's latency comes from the times its reply's bytes arrived, not
+    // from the link's looks. A byte takes 11 bits / 38400 bit/s = 286.458 us on
+    // the wire: the turnaround is the first byte's arrival after the last
+    // request byte was written, less that byte's time and the time each byte
+    // that came with it took, less the request byte's own time.
+    void latencyFromArrivalTimes_data()
+    {
+        QTest::addColumn<int>("function");
+        QTest::addColumn<float>("quantity");
+        QTest::addColumn<bool>("stepTest");
+        QTest::addColumn<int>("fixedBeforeReceiveMs");
+        QTest::addColumn<Deliveries>("deliveries");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<qint64>("turnaroundUs");
+        QTest::addColumn<qint64>("completeUs");
+
+        const int one = int(ExchangeKind::OneRegister);
+        // 2000 - 2 x 286.458
+        QTest::newRow("1 register, byte by byte") << 3 << 1.0f << false << 0 << Deliveries {{2, 1}, {3, 3}, {4, 3}} << one
+                                                  << qint64(1427) << qint64(4000);
+        // All 7 bytes seen at once at 4 ms: the first started 7 byte times earlier.
+        QTest::newRow("1 register in one chunk") << 3 << 1.0f << false << 0 << Deliveries {{4, 7}} << one << qint64(1708) << qint64(4000);
+        // 3 bytes at once at 3 ms: 3000 - 4 x 286.458
+        QTest::newRow("1 register, a chunk of 3 first") << 3 << 1.0f << false << 0 << Deliveries {{3, 3}, {4, 4}} << one
+                                                        << qint64(1854) << qint64(4000);
+        // Complete only after the first look (8 ms): a slow drive shows as slow.
+        QTest::newRow("1 register, late") << 3 << 1.0f << false << 0 << Deliveries {{7, 1}, {10, 6}} << one << qint64(6427)
+                                          << qint64(10000);
+        QTest::newRow("10 registers") << 3 << 10.0f << false << 0 << Deliveries {{3, 1}, {10, 24}} << int(ExchangeKind::TenRegisters)
+                                      << qint64(2427) << qint64(10000);
+        QTest::newRow("200 registers") << 3 << 200.0f << false << 0 << Deliveries {{2, 1}, {60, 200}, {118, 204}}
+                                       << int(ExchangeKind::Capture) << qint64(1427) << qint64(118000);
+        QTest::newRow("write") << 6 << 5.0f << false << 0 << Deliveries {{2, 1}, {4, 7}} << int(ExchangeKind::Write) << qint64(1427)
+                               << qint64(4000);
+        // The drive runs the test before it answers Start's write.
+        QTest::newRow("step test") << 6 << 1.0f << true << 0 << Deliveries {{300, 1}, {303, 7}} << int(ExchangeKind::StepTest)
+                                   << qint64(299427) << qint64(303000);
+        // 300000 - 9 x 286.458: the EEPROM save answers after its own work.
+        QTest::newRow("EEPROM save") << 6 << 1.0f << false << 1000 << Deliveries {{300, 8}} << int(ExchangeKind::DriveWork)
+                                     << qint64(297422) << qint64(300000);
+    }
+    void latencyFromArrivalTimes()
+    {
+        QFETCH(int, function);
+        QFETCH(float, quantity);
+        QFETCH(bool, stepTest);
+        QFETCH(int, fixedBeforeReceiveMs);
+        QFETCH(Deliveries, deliveries);
+        QFETCH(int, kind);
+        QFETCH(qint64, turnaroundUs);
+        QFETCH(qint64, completeUs);
+
+        LinkFixture f;
+        f.port.responder = [&](const QByteArray &request) {
+            QByteArray bytes;
+            if (function == 6)
+                bytes = request;
+            else
+                bytes = readReplyOf(QList<quint16>(int(quantity), 7), int(quantity) == 200 ? 144 : 2 * int(quantity));
+            int from = 0;
+            for (const auto &[atMs, count] : deliveries) {
+                f.port.deliverAt(f.clock.nowMs() + atMs, bytes.mid(from, count));
+                from += count;
+            }
+        };
+        TransactionSpec request = DriveLink::sharedRequest(1, quint8(function), 4, quantity);
+        request.attempts = 1;
+        if (stepTest)
+            request.wait = ReplyWait::longStep();
+        request.fixedBeforeReceiveMs = fixedBeforeReceiveMs;
+        // A reply complete only after the first look fails its attempt, as documented.
+        QCOMPARE(f.run(f.link.transact(request)).ok, !QByteArray(QTest::currentDataTag()).contains("late"));
+
+        const LinkFigures figures = f.link.health().figures();
+        QCOMPARE(int(figures.latency.size()), 1);
+        const KindLatency &latency = figures.latency.front();
+        QCOMPARE(int(latency.kind), kind);
+        QCOMPARE(latency.turnaround.count, 1);
+        QCOMPARE(latency.turnaround.worstUs, turnaroundUs);
+        QCOMPARE(latency.recentTurnaround.medianUs, turnaroundUs);
+        QCOMPARE(latency.complete.worstUs, completeUs);
+        QCOMPARE(latency.recentComplete.medianUs, completeUs);
+        // The recent frames carry it too.
+        qint64 framesTurnaroundUs = -1;
+        for (const RecentFrames::Event &event : f.link.health().recentFrames().events()) {
+            if (event.kind == RecentFrames::Kind::Attempt)
+                framesTurnaroundUs = event.report.turnaroundUs;
+        }
+        QCOMPARE(framesTurnaroundUs, turnaroundUs);
+    }
+
+    void repliesThatFailTheirChecksGiveNoLatency()
+    {
+        LinkFixture f;
+        f.port.responder = [&f](const QByteArray &) {
+            QByteArray damaged = readReply({7});
+            damaged[3] = char(damaged[3] ^ 0x10);
+            f.port.deliverAt(f.clock.nowMs() + 4, damaged);
+        };
+        TransactionSpec request = DriveLink::sharedRequest(1, 3, 0, 1);
+        request.attempts = 1;
+        QVERIFY(!f.run(f.link.transact(request)).ok);
+        QVERIFY(f.link.health().figures().latency.empty());
+        QCOMPARE(f.link.health().figures().lookTimes, 1);
+    }
+
+    // 1,000 reads, 12 captures and 12 step tests: each kind keeps its own
+    // spread; the last 100 replies of a kind forget a slow spell before them.
+    void kindsAndTheRecentWindowStayApart()
+    {
+        VirtualClock clock;
+        LinkHealth health(clock);
+        for (int i = 0; i < 50; ++i)
+            reply(health, ExchangeKind::OneRegister, 5000, 7500);
+        for (int i = 0; i < 950; ++i)
+            reply(health, ExchangeKind::OneRegister, 1500 + i % 3, 3800);
+        for (int i = 0; i < 12; ++i) {
+            reply(health, ExchangeKind::Capture, 1500, 117500);
+            reply(health, ExchangeKind::StepTest, 400000, 402300);
+        }
+        const LinkFigures figures = health.figures();
+        QCOMPARE(int(figures.latency.size()), 3);
+        const KindLatency *one = latencyOf(figures, ExchangeKind::OneRegister);
+        QVERIFY(one);
+        QCOMPARE(one->turnaround.count, 1000);
+        QCOMPARE(one->turnaround.medianUs, 1503);   // the edge of the 8 us bin 1496 to 1503
+        QCOMPARE(one->turnaround.p99Us, 5000);      // 50 slow of 1,000
+        QCOMPARE(one->turnaround.worstUs, 5000);
+        QCOMPARE(one->recentTurnaround.count, 100);
+        QCOMPARE(one->recentTurnaround.medianUs, 1501);
+        QCOMPARE(one->recentTurnaround.p99Us, 1502);
+        QCOMPARE(one->recentComplete.p99Us, 3800);
+        const KindLatency *capture = latencyOf(figures, ExchangeKind::Capture);
+        QVERIFY(capture);
+        QCOMPARE(capture->complete.count, 12);
+        QVERIFY(capture->complete.medianUs >= 117500 && capture->complete.medianUs <= 117500 + 117500 / 128);
+        QCOMPARE(latencyOf(figures, ExchangeKind::StepTest)->turnaround.worstUs, 400000);
+
+        const QStringList lines = LinkFiguresText::lines(figures);
+        QVERIFY2(lines.contains(QStringLiteral("  1 register since the port opened (1000 replies): turnaround median 1.50 ms, "
+                                               "99 % 5.00 ms, worst 5.00 ms; complete median 3.81 ms, 99 % 7.50 ms, worst 7.50 ms")),
+                 qPrintable(lines.join(QLatin1Char('\n'))));
+        QVERIFY(lines.contains(QStringLiteral("  1 register, last 100 replies: turnaround median 1.50 ms, 99 % 1.50 ms; "
+                                              "complete median 3.80 ms, 99 % 3.80 ms")));
+        const QStringList summary = LinkFiguresText::summary(figures);
+        QVERIFY2(summary.contains(QStringLiteral("1 register: turnaround 1.50 ms")), qPrintable(summary.join(QLatin1Char('\n'))));
+        QVERIFY(summary.contains(QStringLiteral("reply 3.80 ms, 99 % 3.80 ms")));
+
+        const QJsonObject json = QJsonDocument::fromJson(LinkFiguresJson::format(figures)).object();
+        const QJsonObject step = json.value(QStringLiteral("latency")).toObject().value(QStringLiteral("stepTest")).toObject();
+        QCOMPARE(step.value(QStringLiteral("replies")).toInt(), 12);
+        QCOMPARE(step.value(QStringLiteral("turnaroundUs")).toObject().value(QStringLiteral("worstUs")).toInt(), 400000);
+        const QJsonObject recent = json.value(QStringLiteral("latency")).toObject().value(QStringLiteral("oneRegister")).toObject()
+                                       .value(QStringLiteral("last100")).toObject();
+        QCOMPARE(recent.value(QStringLiteral("turnaroundUs")).toObject().value(QStringLiteral("p99Us")).toInt(), 1502);
+
+        health.restart();
+        QVERIFY(health.figures().latency.empty());
+    }
+
+    void latencyHistogramKeepsAFractionOfAByteTime_data()
+    {
+        QTest::addColumn<qint64>("us");
+        for (qint64 us : std::initializer_list<qint64> {0, 1, 255, 256, 257, 511, 512, 1427, 2000, 9999, 117500, 502000, 3600000000LL})
+            QTest::newRow(qPrintable(QString::number(us))) << us;
+    }
+    void latencyHistogramKeepsAFractionOfAByteTime()
+    {
+        QFETCH(qint64, us);
+        LatencyHistogram histogram;
+        histogram.add(us);
+        histogram.add(us + 1000000000000LL); // a worst far off, so the bin's edge shows
+        const qint64 median = histogram.percentileUs(0.5);
+        QVERIFY2(median >= us && median <= us + qMax<qint64>(us / 128, 0), qPrintable(QString::number(median)));
+        if (us < 10000)
+            QVERIFY(median - us < 80); // under a third of 286 us
     }
 
     void recentFramesStayWithinTheirMemory()
