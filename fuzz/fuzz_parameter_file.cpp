@@ -1,7 +1,9 @@
 // The parameter-file reader: arbitrary file contents. When a file is
 // accepted, saving what was read and opening the saved file again must give
-// the same names and the same values (to the seven significant digits the
-// file keeps), and saving that again must write the same bytes.
+// the same names and the same values (the same register word for the scaled
+// rows, which are saved with the fewest decimals that keep their word; seven
+// significant digits for the others), and saving that again must write the
+// same bytes.
 #include "params/Numbers.h"
 #include "params/ParameterFile.h"
 
@@ -38,7 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
     if (!second.content || second.content->names != first.content->names)
         __builtin_trap();
     for (int row = 0; row < parameterCount; ++row) {
-        if (!sameToSevenDigits(first.content->values[row], second.content->values[row]))
+        const ParameterInfo &info = parameterSet()[size_t(row)];
+        const float before = first.content->values[row];
+        const float after = second.content->values[row];
+        const bool same = info.scaledBy1024 ? info.registerWord(before) == info.registerWord(after)
+                                            : sameToSevenDigits(before, after);
+        if (!same)
             __builtin_trap();
     }
     if (ParameterFile::format(*second.content) != saved)

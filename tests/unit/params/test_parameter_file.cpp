@@ -80,6 +80,25 @@ private slots:
         QVERIFY(read.content->values == saved.values);
     }
 
+    // A hand-written value with more digits than its register word needs is
+    // saved shorter; the saved file must still send the same word.
+    void handWrittenDigitsKeepTheirWord()
+    {
+        QStringList lines = parameterNames();
+        for (QString &line : lines)
+            line += QStringLiteral("= 0 ");
+        lines[2] = QStringLiteral("PeakCurrent=3.402828");
+        const auto first = parse(linesOf(lines));
+        QVERIFY2(first.content, qPrintable(first.error));
+        const QByteArray saved = ParameterFile::format(*first.content);
+        const auto second = parse(saved);
+        QVERIFY2(second.content, qPrintable(second.error));
+        const ParameterInfo &peak = parameterSet()[2];
+        QCOMPARE(peak.registerWord(first.content->values[2]), std::optional<quint16>(3484));
+        QCOMPARE(peak.registerWord(second.content->values[2]), std::optional<quint16>(3484));
+        QCOMPARE(ParameterFile::format(*second.content), saved);
+    }
+
     void readsByPosition_data()
     {
         QTest::addColumn<QByteArray>("bytes");
