@@ -445,7 +445,7 @@ int ActivityGate::startOperation(Action action)
     const int id = m_nextId++;
     const bool holds = m_hold && usesDrive(action);
     if (holds)
-        m_hold->take(this, m_window ? m_window->windowTitle() : QString(), name(action));
+        m_hold->take(this, m_window ? m_window->windowTitle().trimmed() : QString(), name(action));
     m_running.append({id, action, false, holds});
     updateControls();
     updateNotice();
