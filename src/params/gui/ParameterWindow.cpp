@@ -329,10 +329,19 @@ QCoro::Task<> ParameterWindow::writeRam()
     if (!self)
         co_return;
     setLabelText(ParameterTexts::writing);
-    co_await transfer.writeAllParameters(m_paramValue);
+    transfer.setOwnPortCloseMessage();
+    const ParameterTransfer::WriteOutcome written = co_await transfer.writeParameters(m_paramValue);
     if (!self)
         co_return;
     setLabelText(ParameterTexts::restAfterWrite);
+    if (written.portClosed) {
+        // Nothing more goes out: the one message says what was left undone.
+        co_await messages.show(ParameterTexts::writeStoppedByClose.arg(written.rowsDone).arg(parameterCount),
+                               ParameterTexts::portClosedTitle);
+        if (self)
+            enableAgain();
+        co_return;
+    }
     co_await messages.show(ParameterTexts::writeDone, ParameterTexts::prompt);
     if (!self)
         co_return;
@@ -352,6 +361,7 @@ QCoro::Task<> ParameterWindow::writeEeprom()
         co_return;
     Messages &messages = m_messages;
     ParameterTransfer transfer(m_link);
+    transfer.setOwnPortCloseMessage();
     disableWhileRunning();
     setLabelText(ParameterTexts::savingEeprom);
 
@@ -360,6 +370,12 @@ QCoro::Task<> ParameterWindow::writeEeprom()
         co_return;
     m_retryCount = outcome.retryCount;
     setLabelText(ParameterTexts::restAfterWrite);
+    if (outcome.portClosed) {
+        co_await messages.show(ParameterTexts::eepromCutByClose, ParameterTexts::portClosedTitle);
+        if (self)
+            enableAgain();
+        co_return;
+    }
     co_await messages.show(ParameterTexts::eepromDone, ParameterTexts::eepromDoneTitle);
     if (!self)
         co_return;
