@@ -120,9 +120,15 @@ QCoro::Task<> SupportBundleCommands::save()
         m_save->setEnabled(true);
         co_return;
     }
-    // The picture shows the window as it is when the bundle takes the drive.
+    // The picture shows the window as it is when the bundle takes the drive;
+    // it is taken between two exchanges (a Com Config probe may still run).
     SupportBundleSources sources = m_sources;
-    sources.screenshotPng = screenshot();
+    {
+        LineLock::Lease between = co_await m_link.line().acquire();
+        if (!self)
+            co_return;
+        sources.screenshotPng = screenshot();
+    }
     sources.gridParameters = [self]() -> std::optional<ParameterFileContent> {
         return self ? self->gridParameters() : std::nullopt;
     };
@@ -150,7 +156,11 @@ QCoro::Task<> SupportBundleCommands::save()
         co_return;
     }
     SupportBundleText::leaveOut(content, !consent.screenshot, !consent.recentFrames);
+    LineLock::Lease between = co_await m_link.line().acquire();
+    if (!self)
+        co_return;
     const QString error = SupportBundleWriter::write(path, content);
+    between.release();
     lease.giveBack();
     const QString shownPath = QDir::toNativeSeparators(path);
     if (!error.isEmpty()) {

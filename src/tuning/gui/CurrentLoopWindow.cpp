@@ -461,6 +461,7 @@ void CurrentLoopWindow::setFileDialogs(FileDialogs *dialogs)
     if (!dialogs || m_export)
         return;
     m_export = new CaptureExport(this, m_plot, m_messages, *dialogs);
+    m_export->setLine(&m_link.line());
     // Beside the plot, apart from its mouse (a right click there returns to the full view).
     const auto makeButton = [this](const char *name, const QString &caption, const QString &tip, int top) {
         auto *button = new QPushButton(caption, this);
