@@ -45,6 +45,15 @@ QString DriveHold::holderText() const
     return m_what.isEmpty() ? m_who : QStringLiteral("%1 (%2)").arg(m_who, m_what);
 }
 
+bool DriveHold::othersWaiting(Owner owner) const
+{
+    for (const Waiter &waiter : m_waiters) {
+        if (waiter.owner != owner)
+            return true;
+    }
+    return false;
+}
+
 void DriveHold::waitTurn(Owner owner, std::function<void()> retry)
 {
     m_waiters.append({owner, std::move(retry)});

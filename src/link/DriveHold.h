@@ -44,6 +44,8 @@ public:
     // Called once, in order of arrival, when the drive is given back (it may
     // be taken by an earlier waiter by then: ask freeFor() again).
     void waitTurn(Owner owner, std::function<void()> retry);
+    // Another owner waits for the drive.
+    bool othersWaiting(Owner owner) const;
     // A coroutine's form of waitTurn: resumes when the drive is given back.
     struct Turn {
         DriveHold &hold;

@@ -9,6 +9,7 @@
 #include <QScopeGuard>
 #include <QWidget>
 
+#include <algorithm>
 #include <coroutine>
 #include <memory>
 
@@ -475,11 +476,19 @@ void ActivityGate::endOperation(int id)
         }
     }
     // The drive goes back once the window's own queued actions (and a
-    // closing step) have taken their turn: they come first.
-    const auto giveBack = qScopeGuard([hold = heldDrive ? m_hold : nullptr, owner = static_cast<const void *>(this)] {
+    // closing step) have taken their turn, unless another window or the
+    // program waits for it: then it goes first, so a window that keeps
+    // queueing entries cannot starve it.
+    auto giveBack = qScopeGuard([hold = heldDrive ? m_hold : nullptr, owner = static_cast<const void *>(this)] {
         if (hold)
             hold->give(owner);
     });
+    const bool lastOnDrive = std::none_of(m_running.cbegin(), m_running.cend(),
+                                          [](const Running &running) { return running.holdsDrive; });
+    if (heldDrive && lastOnDrive && m_hold->othersWaiting(this)) {
+        giveBack.dismiss();
+        m_hold->give(this);
+    }
     emit ended(action);
     if (m_closeRequested) {
         if (m_running.isEmpty() && !m_closeFinishing)
