@@ -102,6 +102,8 @@ void ActivityGate::setDriveHold(DriveHold *hold, bool ownsTestMode)
     m_ownsTestMode = ownsTestMode;
     if (!m_hold)
         return;
+    if (m_window)
+        makeNotice();
     connect(m_hold, &DriveHold::changed, this, [this] {
         if (!m_hold->isHeld() || m_hold->freeFor(this))
             m_refusal.clear();
@@ -160,8 +162,24 @@ void ActivityGate::updateNotice()
             m_notice->hide();
         return;
     }
+    if (m_notice && m_notice->isVisible() && m_notice->text() == text)
+        return;
+    makeNotice();
+    m_notice->setText(text);
+    m_notice->setAccessibleName(text);
+    const int width = m_window->width();
+    const int height = m_notice->heightForWidth(width);
+    m_notice->setGeometry(0, m_window->height() - height, width, height);
+    m_notice->show();
+    m_notice->raise();
+}
+
+void ActivityGate::makeNotice()
+{
     if (!m_notice) {
-        // Over the foot of the window, only while there is something to say.
+        // Over the foot of the window, only while there is something to say;
+        // made (and polished) before it is needed, so showing it costs little
+        // while a request may be on the line.
         m_notice = new QLabel(m_window);
         m_notice->setObjectName(QStringLiteral("driveNotice"));
         m_notice->setWordWrap(true);
@@ -172,14 +190,9 @@ void ActivityGate::updateNotice()
         palette.setColor(QPalette::WindowText, Qt::black);
         m_notice->setPalette(palette);
         m_notice->setFrameShape(QFrame::Box);
+        m_notice->hide();
+        m_notice->ensurePolished();
     }
-    m_notice->setText(text);
-    m_notice->setAccessibleName(text);
-    const int width = m_window->width();
-    const int height = m_notice->heightForWidth(width);
-    m_notice->setGeometry(0, m_window->height() - height, width, height);
-    m_notice->show();
-    m_notice->raise();
 }
 
 void ActivityGate::refuse(Action action)

@@ -207,6 +207,7 @@ private:
     void dropQueued(const std::function<bool(const Queued &)> &which);
     QCoro::Task<std::optional<Guard>> whenFree(Action action, bool own);
     void updateNotice();
+    void makeNotice();
     bool mustRun(Action action) const;
     bool mustRunPending() const;
     void continueClose(QCloseEvent *event);
