@@ -111,6 +111,8 @@ void ActivityGate::setDriveHold(DriveHold *hold, bool ownsTestMode)
         updateNotice();
     });
     updateControls();
+    // A window opened while another holds the drive in test mode says so at once.
+    updateNotice();
 }
 
 bool ActivityGate::usesDrive(Action action) const
