@@ -216,8 +216,9 @@ QCoro::Task<CurrentLoopDrive::StartResult> CurrentLoopDrive::start()
         co_return co_await endedBy(result);
 
     // From this request on registers 5-204 read as the capture, whether or
-    // not its reply comes back.
-    m_link.hold().enterTestMode(m_link.hold().holder(), TuningTexts::windowTitle);
+    // not its reply comes back (a request of an ended port session never goes out).
+    if (!m_session || *m_session == m_link.session())
+        m_link.hold().enterTestMode(m_link.hold().holder(), TuningTexts::windowTitle);
     TransactionSpec run = quiet(6, stepTestRegister, 1);
     run.wait = ReplyWait::longStep();
     run.waitAgainOnSuccess = false;
