@@ -397,13 +397,14 @@ QCoro::Task<> CurrentLoopWindow::autoTune()
     ChildWindowFrame::closeHost(this);
 }
 
-std::optional<ActivityGate::Guard> CurrentLoopWindow::beginJob(Action action)
+QCoro::Task<std::optional<ActivityGate::Guard>> CurrentLoopWindow::beginJobWhenFree(Action action)
 {
-    std::optional<ActivityGate::Guard> guard = m_gate->tryBegin(action);
-    if (!guard)
-        return std::nullopt;
+    QPointer<CurrentLoopWindow> self(this);
+    std::optional<ActivityGate::Guard> guard = co_await m_gate->tryBeginWhenFree(action);
+    if (!self || !guard)
+        co_return std::nullopt;
     showJobRunning(action);
-    return guard;
+    co_return guard;
 }
 
 ActivityGate::Answer CurrentLoopWindow::requestJob(Action action, std::function<void(ActivityGate::Guard)> run)
