@@ -1,7 +1,10 @@
 #include "../support/FakeBundleConsent.h"
 #include "ProgramWindowsRig.h"
 
+#include "AnsweringQuestions.h"
 #include "params/CompareSettings.h"
+#include "tuning/gui/GainSearchWindow.h"
+#include "tuning/gui/TuningWorkbench.h"
 #include "support/gui/SupportBundleCommands.h"
 #include "tuning/StepHistory.h"
 
@@ -9,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QSpinBox>
 #include <QTemporaryDir>
 
 #include <quazip.h>
@@ -117,6 +121,18 @@ struct CrossRig {
         return label && label->isVisible() ? label->text() : QString();
     }
     quint16 ram(int reg) const { return program.rig.drive->model().ram(reg); }
+
+    // "Tune to target…" with at most three step tests.
+    GainSearchWindow *runSearch()
+    {
+        auto *workbench = TuningWorkbench::attach(*form1, {captures, program.tuningValues, program.rig.messages, questions,
+                                                          program.fileDialogs});
+        GainSearchWindow *search = workbench->showSearch();
+        search->findChild<QSpinBox *>(QStringLiteral("maxTests"))->setValue(3);
+        search->findChild<QPushButton *>(QStringLiteral("runSearch"))->click();
+        return search;
+    }
+    AnsweringQuestions questions;
 
     qsizetype mark = 0;
 };
@@ -263,6 +279,37 @@ private slots:
                 QCOMPARE(request.function, 3);
             // The bundle holds the parameters read before the step: Kp 1234.
             const QMap<QString, QByteArray> files = unzip(rig.dir.filePath(QStringLiteral("bundle.zip")));
+            QVERIFY(files.value(QStringLiteral("parameters.ktp")).contains("1234"));
+        }
+    }
+
+    // Saved at requests of "Tune to target…", the bundle waits for the whole
+    // search: none of its reads comes between a step and its capture read,
+    // and the parameters it holds are the grid's, not a candidate's Kp.
+    void bundleDuringASearchWaitsForIt()
+    {
+        QList<Request> search;
+        {
+            CrossRig rig;
+            QPointer<GainSearchWindow> window = rig.runSearch();
+            rig.program.run(20000);
+            QVERIFY(window && !window->isRunning());
+            search = rig.sent();
+        }
+        QVERIFY(search.size() > 10);
+        const QList<Request> probe {{3, 0, 1}};
+        for (int at : {1, 4, int(search.size()) / 2, int(search.size()) - 1}) {
+            CrossRig rig;
+            rig.runSearch();
+            QVERIFY(rig.runUntilRequests(at));
+            rig.saveBundle();
+            rig.program.run(20000);
+            QVERIFY(!rig.bundle->isSaving());
+            QCOMPARE(rig.sent(), search + probe);
+            const QMap<QString, QByteArray> files = unzip(rig.dir.filePath(QStringLiteral("bundle.zip")));
+            const QString readme = QString::fromUtf8(files.value(QStringLiteral("README.txt")));
+            QVERIFY2(readme.contains(QStringLiteral("as the parameter window's grid showed them (not read from the drive)")),
+                     qPrintable(readme));
             QVERIFY(files.value(QStringLiteral("parameters.ktp")).contains("1234"));
         }
     }
