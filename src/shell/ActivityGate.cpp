@@ -410,13 +410,6 @@ std::optional<ActivityGate::Guard> ActivityGate::tryBegin(Action action)
     return Guard(this, startOperation(action));
 }
 
-std::optional<ActivityGate::Guard> ActivityGate::begin(Action action)
-{
-    if (m_failed || m_closeRequested || driveBlocked(action))
-        return std::nullopt;
-    return Guard(this, startOperation(action));
-}
-
 QCoro::Task<std::optional<ActivityGate::Guard>> ActivityGate::tryBeginWhenFree(Action action)
 {
     return whenFree(action, false);

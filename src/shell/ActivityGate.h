@@ -124,13 +124,12 @@ public:
     // The same for a caller that waits for the operation: a guard when it may
     // run now, none when it would be queued or refused (it is not queued).
     std::optional<Guard> tryBegin(Action action);
-    // An operation the window starts itself (the load, a timer's pass):
-    // refused only when the window is closing or has failed.
-    std::optional<Guard> begin(Action action);
-    // The same two, but an action that only the drive keeps from running
+    // The same, but an action that only the drive keeps from running
     // (another window or the program holds it) waits for its turn, queued
     // like a requested action; none when refused or dropped meanwhile.
     QCoro::Task<std::optional<Guard>> tryBeginWhenFree(Action action);
+    // An operation the window starts itself (the load): refused only when
+    // the window is closing or has failed; it waits its turn at the drive.
     QCoro::Task<std::optional<Guard>> beginWhenFree(Action action);
 
     Phase phase() const;
