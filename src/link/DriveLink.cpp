@@ -178,6 +178,8 @@ QCoro::Task<bool> DriveLink::sendFrame(quint8 address, quint8 function, float re
         if (m_session != frameSession)
             break;
         m_port.writeByte(quint8(frame[i]));
+        if (m_trace)
+            m_trace->requestByteWritten(int(i));
         if (i == frame.size() - 1) {
             m_requestEndUs = m_clock.nowUs();
             m_arrival = ReplyArrival {true, awaitedBytes(function, s.rxExpectedLen)};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/DriveHold.h"
 #include "link/LineLock.h"
 #include "link/LinkState.h"
 #include "link/LinkTrace.h"
@@ -33,6 +34,8 @@ public:
     SerialPort &port() { return m_port; }
     Clock &clock() { return m_clock; }
     LineLock &line() { return m_line; }
+    // Held by a window or the program for a whole operation (see DriveHold).
+    DriveHold &hold() { return m_hold; }
 
     // Observer of everything on the line, for a support trace; null (the
     // default) for none. The link does not own it.
@@ -120,6 +123,7 @@ private:
     StatusText &m_status;
     LinkState m_state;
     LineLock m_line;
+    DriveHold m_hold;
     LinkTrace *m_trace = nullptr;
     std::unique_ptr<LinkHealth> m_health;
     qint64 m_requestEndUs = 0; // the last request byte was written, on the link's clock

@@ -53,6 +53,8 @@ public:
 
     // The whole request, as it goes out byte by byte.
     virtual void requestSent(const QByteArray &frame) = 0;
+    // Byte `index` of that request has just been written to the port.
+    virtual void requestByteWritten(int /*index*/) {}
     // A look at the port for the reply: the bytes waiting there and the
     // bytes awaited. The first look of an attempt decides whether it can
     // succeed; tests judge timing from these against the drive's own record.

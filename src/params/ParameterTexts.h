@@ -53,6 +53,11 @@ inline const QString resetStoppedByClose = QStringLiteral(
     "The port was closed: Reset Driver stopped after %1 of %2 defaults and nothing was stored in EEPROM.");
 inline const QString resetSaveCutByClose = QStringLiteral(
     "The port was closed: Reset Driver wrote all %1 defaults, but the EEPROM save may not have been carried out.");
+// The port closed while Write RAM or Write EEprom ran.
+inline const QString writeStoppedByClose = QStringLiteral(
+    "The port was closed: Write RAM stopped after %1 of %2 parameters; the drive holds the rest as before.");
+inline const QString eepromCutByClose = QStringLiteral(
+    "The port was closed: the EEPROM save may not have been carried out.");
 inline const QString portClosedTitle = QStringLiteral("Port closed");
 inline const QString fileNotSaved = QStringLiteral("The parameters were not saved to %1: %2.");
 } // namespace ParameterTexts

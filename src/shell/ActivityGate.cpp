@@ -1,11 +1,39 @@
 #include "shell/ActivityGate.h"
 
+#include "link/DriveHold.h"
 #include "shell/ChildWindowFrame.h"
 #include "shell/ProgramFocusMove.h"
 
 #include <QCloseEvent>
+#include <QLabel>
 #include <QScopeGuard>
 #include <QWidget>
+
+#include <algorithm>
+#include <coroutine>
+#include <memory>
+
+namespace {
+// A coroutine waiting for its turn at the gate: resumed with its guard, or
+// without one when its turn will never come.
+struct TurnState {
+    std::optional<ActivityGate::Guard> guard;
+    bool done = false;
+    std::coroutine_handle<> waiter;
+    void finish()
+    {
+        done = true;
+        if (waiter)
+            std::exchange(waiter, {}).resume();
+    }
+};
+struct TurnAwaiter {
+    std::shared_ptr<TurnState> state;
+    bool await_ready() const noexcept { return state->done; }
+    void await_suspend(std::coroutine_handle<> waiter) { state->waiter = waiter; }
+    std::optional<ActivityGate::Guard> await_resume() { return std::move(state->guard); }
+};
+} // namespace
 
 ActivityGate::Guard::Guard(ActivityGate *gate, int id)
     : m_gate(gate)
@@ -60,7 +88,158 @@ ActivityGate::ActivityGate(QWidget *window)
 {
 }
 
-ActivityGate::~ActivityGate() = default;
+ActivityGate::~ActivityGate()
+{
+    if (m_hold)
+        m_hold->forget(this);
+    m_hold = nullptr;
+    dropQueued([](const Queued &) { return true; });
+}
+
+void ActivityGate::setDriveHold(DriveHold *hold, bool ownsTestMode)
+{
+    m_hold = hold;
+    m_ownsTestMode = ownsTestMode;
+    if (!m_hold)
+        return;
+    if (m_window)
+        makeNotice();
+    connect(m_hold, &DriveHold::changed, this, [this] {
+        if (!m_hold->isHeld() || m_hold->freeFor(this))
+            m_refusal.clear();
+        updateControls();
+        updateNotice();
+    });
+    updateControls();
+    // A window opened while another holds the drive in test mode says so at once.
+    updateNotice();
+}
+
+bool ActivityGate::usesDrive(Action action) const
+{
+    if (action == closingStep)
+        return true;
+    const auto rule = m_rules.find(action);
+    return rule == m_rules.end() || rule->second.drive;
+}
+
+bool ActivityGate::driveBlocked(Action action) const
+{
+    return m_hold && usesDrive(action) && !m_hold->freeFor(this);
+}
+
+bool ActivityGate::testModeBlocked(Action action) const
+{
+    return m_hold && !m_ownsTestMode && usesDrive(action) && !mustRun(action) && m_hold->testModeBlocks(this);
+}
+
+QString ActivityGate::driveNotice() const
+{
+    if (!m_hold)
+        return QString();
+    QStringList waiting;
+    for (const Queued &queued : m_queued) {
+        if (driveBlocked(queued.action) && !waiting.contains(name(queued.action)))
+            waiting << name(queued.action);
+    }
+    if (!waiting.isEmpty())
+        return tr("%1 waits: %2 holds the drive.").arg(waiting.join(QStringLiteral(", ")), m_hold->holderText());
+    if (!m_refusal.isEmpty())
+        return m_refusal;
+    bool drive = false;
+    for (const auto &[action, rule] : m_rules)
+        drive = drive || (rule.drive && !rule.mustRun);
+    if (drive && !m_ownsTestMode && m_hold->testModeBlocks(this))
+        return tr("Not available: %1.").arg(m_hold->testModeText());
+    return QString();
+}
+
+void ActivityGate::updateNotice()
+{
+    if (!m_window)
+        return;
+    const QString text = driveNotice();
+    if (text.isEmpty()) {
+        if (m_notice)
+            m_notice->hide();
+        return;
+    }
+    if (m_notice && m_notice->isVisible() && m_notice->text() == text)
+        return;
+    makeNotice();
+    m_notice->setText(text);
+    m_notice->setAccessibleName(text);
+    const int width = m_window->width();
+    const int height = m_notice->heightForWidth(width);
+    m_notice->setGeometry(0, m_window->height() - height, width, height);
+    m_notice->show();
+    m_notice->raise();
+}
+
+void ActivityGate::makeNotice()
+{
+    if (!m_notice) {
+        // Over the foot of the window, only while there is something to say;
+        // made (and polished) before it is needed, so showing it costs little
+        // while a request may be on the line.
+        m_notice = new QLabel(m_window);
+        m_notice->setObjectName(QStringLiteral("driveNotice"));
+        m_notice->setWordWrap(true);
+        m_notice->setAutoFillBackground(true);
+        m_notice->setMargin(4);
+        QPalette palette = m_notice->palette();
+        palette.setColor(QPalette::Window, QColor(255, 255, 192));
+        palette.setColor(QPalette::WindowText, Qt::black);
+        m_notice->setPalette(palette);
+        m_notice->setFrameShape(QFrame::Box);
+        m_notice->hide();
+        m_notice->ensurePolished();
+    }
+}
+
+void ActivityGate::refuse(Action action)
+{
+    if (m_hold && testModeBlocked(action))
+        m_refusal = tr("%1 was not started: %2.").arg(name(action), m_hold->testModeText());
+    else if (driveBlocked(action) && tableAnswer(action) == Meanwhile::Run)
+        m_refusal = tr("%1 was not started: %2 holds the drive.").arg(name(action), m_hold->holderText());
+    updateNotice();
+    emit refused(action);
+}
+
+void ActivityGate::dropQueued(const std::function<bool(const Queued &)> &which)
+{
+    QList<std::function<void()>> dropped;
+    for (qsizetype i = 0; i < m_queued.size();) {
+        if (which(m_queued[i])) {
+            if (m_queued[i].dropped)
+                dropped << m_queued[i].dropped;
+            m_queued.removeAt(i);
+        } else {
+            ++i;
+        }
+    }
+    // Told once the queue is consistent: a waiting coroutine resumes here.
+    for (const auto &tell : dropped)
+        tell();
+}
+
+void ActivityGate::waitForDrive()
+{
+    if (!m_hold || m_waitingForDrive)
+        return;
+    m_waitingForDrive = true;
+    const QPointer<ActivityGate> self(this);
+    m_hold->waitTurn(this, [self] {
+        if (!self)
+            return;
+        self->m_waitingForDrive = false;
+        self->runQueued();
+        self->updateControls();
+        self->updateNotice();
+        emit self->changed();
+    });
+}
 
 void ActivityGate::declare(Action action, ActionRule rule)
 {
@@ -142,6 +321,18 @@ bool ActivityGate::mustRunPending() const
 
 ActivityGate::Meanwhile ActivityGate::answerFor(Action action) const
 {
+    const Meanwhile answer = tableAnswer(action);
+    if (answer == Meanwhile::Refuse)
+        return answer;
+    if (testModeBlocked(action))
+        return Meanwhile::Refuse;
+    if (answer == Meanwhile::Run && driveBlocked(action))
+        return Meanwhile::Queue;
+    return answer;
+}
+
+ActivityGate::Meanwhile ActivityGate::tableAnswer(Action action) const
+{
     const auto rule = m_rules.find(action);
     if (rule == m_rules.end() || m_closeRequested)
         return Meanwhile::Refuse;
@@ -174,7 +365,7 @@ ActivityGate::Answer ActivityGate::request(Action action, Start start)
 {
     // An action already waiting is not asked for twice.
     if (isQueued(action)) {
-        emit refused(action);
+        refuse(action);
         return Answer::Refused;
     }
     switch (answerFor(action)) {
@@ -190,44 +381,83 @@ ActivityGate::Answer ActivityGate::request(Action action, Start start)
             if (answer != table.end() && answer->second == Meanwhile::Cancel)
                 running.cancelled = true;
         }
-        m_queued.append({action, std::move(start)});
+        m_queued.append({action, std::move(start), {}, false});
         updateControls();
         emit changed();
         return Answer::Queued;
     }
     case Meanwhile::Queue:
-        m_queued.append({action, std::move(start)});
+        m_queued.append({action, std::move(start), {}, false});
+        if (driveBlocked(action))
+            waitForDrive();
         updateControls();
+        updateNotice();
         emit changed();
         return Answer::Queued;
     case Meanwhile::Refuse:
         break;
     }
-    emit refused(action);
+    refuse(action);
     return Answer::Refused;
 }
 
 std::optional<ActivityGate::Guard> ActivityGate::tryBegin(Action action)
 {
     if (isQueued(action) || answerFor(action) != Meanwhile::Run) {
-        emit refused(action);
+        refuse(action);
         return std::nullopt;
     }
     return Guard(this, startOperation(action));
 }
 
-std::optional<ActivityGate::Guard> ActivityGate::begin(Action action)
+QCoro::Task<std::optional<ActivityGate::Guard>> ActivityGate::tryBeginWhenFree(Action action)
 {
-    if (m_failed || m_closeRequested)
-        return std::nullopt;
-    return Guard(this, startOperation(action));
+    return whenFree(action, false);
+}
+
+QCoro::Task<std::optional<ActivityGate::Guard>> ActivityGate::beginWhenFree(Action action)
+{
+    return whenFree(action, true);
+}
+
+QCoro::Task<std::optional<ActivityGate::Guard>> ActivityGate::whenFree(Action action, bool own)
+{
+    if (own) {
+        if (m_failed || m_closeRequested)
+            co_return std::nullopt;
+    } else if (isQueued(action) || tableAnswer(action) != Meanwhile::Run || testModeBlocked(action)) {
+        refuse(action);
+        co_return std::nullopt;
+    }
+    if (!driveBlocked(action))
+        co_return Guard(this, startOperation(action));
+    auto state = std::make_shared<TurnState>();
+    Queued waiting;
+    waiting.action = action;
+    waiting.start = [state](Guard guard) {
+        state->guard = std::move(guard);
+        state->finish();
+    };
+    waiting.dropped = [state] { state->finish(); };
+    waiting.own = own;
+    m_queued.append(std::move(waiting));
+    waitForDrive();
+    updateControls();
+    updateNotice();
+    emit changed();
+    std::optional<Guard> guard = co_await TurnAwaiter{state};
+    co_return guard;
 }
 
 int ActivityGate::startOperation(Action action)
 {
     const int id = m_nextId++;
-    m_running.append({id, action, false});
+    const bool holds = m_hold && usesDrive(action);
+    if (holds)
+        m_hold->take(this, m_window ? m_window->windowTitle().trimmed() : QString(), name(action));
+    m_running.append({id, action, false, holds});
     updateControls();
+    updateNotice();
     emit changed();
     return id;
 }
@@ -244,12 +474,28 @@ bool ActivityGate::cancelledOperation(int id) const
 void ActivityGate::endOperation(int id)
 {
     Action action = closingStep;
+    bool heldDrive = false;
     for (qsizetype i = 0; i < m_running.size(); ++i) {
         if (m_running[i].id == id) {
             action = m_running[i].action;
+            heldDrive = m_running[i].holdsDrive;
             m_running.removeAt(i);
             break;
         }
+    }
+    // The drive goes back once the window's own queued actions (and a
+    // closing step) have taken their turn, unless another window or the
+    // program waits for it: then it goes first, so a window that keeps
+    // queueing entries cannot starve it.
+    auto giveBack = qScopeGuard([hold = heldDrive ? m_hold : nullptr, owner = static_cast<const void *>(this)] {
+        if (hold)
+            hold->give(owner);
+    });
+    const bool lastOnDrive = std::none_of(m_running.cbegin(), m_running.cend(),
+                                          [](const Running &running) { return running.holdsDrive; });
+    if (heldDrive && lastOnDrive && m_hold->othersWaiting(this)) {
+        giveBack.dismiss();
+        m_hold->give(this);
     }
     emit ended(action);
     if (m_closeRequested) {
@@ -272,6 +518,23 @@ void ActivityGate::endOperation(int id)
         emit idle();
 }
 
+bool ActivityGate::mayStartQueued(const Queued &queued) const
+{
+    if (queued.own)
+        return !m_failed && !m_closeRequested && !driveBlocked(queued.action);
+    return answerFor(queued.action) == Meanwhile::Run;
+}
+
+bool ActivityGate::dropsQueued(const Queued &queued) const
+{
+    if (mustRun(queued.action))
+        return false;
+    if (m_failed || m_closeRequested)
+        return queued.own || answerFor(queued.action) == Meanwhile::Refuse;
+    // Test mode came while it waited: it would read or write the capture.
+    return !queued.own && testModeBlocked(queued.action);
+}
+
 void ActivityGate::runQueued()
 {
     // An operation started here may end at once and come back here.
@@ -282,13 +545,18 @@ void ActivityGate::runQueued()
     while (started) {
         started = false;
         for (qsizetype i = 0; i < m_queued.size(); ++i) {
-            const Meanwhile answer = answerFor(m_queued[i].action);
-            if (answer == Meanwhile::Refuse && (m_failed || m_closeRequested) && !mustRun(m_queued[i].action)) {
-                m_queued.removeAt(i);
+            if (dropsQueued(m_queued[i])) {
+                const Action action = m_queued[i].action;
+                const bool testMode = testModeBlocked(action) && !m_failed && !m_closeRequested;
+                Queued gone = m_queued.takeAt(i);
+                if (testMode)
+                    refuse(action);
+                if (gone.dropped)
+                    gone.dropped();
                 started = true;
                 break;
             }
-            if (answer != Meanwhile::Run)
+            if (!mayStartQueued(m_queued[i]))
                 continue;
             Queued next = m_queued.takeAt(i);
             const int id = startOperation(next.action);
@@ -298,11 +566,15 @@ void ActivityGate::runQueued()
         }
     }
     m_runningQueued = false;
+    for (const Queued &queued : std::as_const(m_queued)) {
+        if (driveBlocked(queued.action))
+            waitForDrive();
+    }
 }
 
 void ActivityGate::dropQueuedUnlessMustRun()
 {
-    m_queued.removeIf([this](const Queued &queued) { return !mustRun(queued.action); });
+    dropQueued([this](const Queued &queued) { return !mustRun(queued.action); });
 }
 
 void ActivityGate::fail()
@@ -422,7 +694,7 @@ void ActivityGate::carryOut(Decision decision, QCloseEvent *event)
         if (event)
             event->ignore();
         m_closeRequested = true;
-        m_queued.clear();
+        dropQueued([](const Queued &) { return true; });
         updateControls();
         emit changed();
         finishClose();
@@ -431,7 +703,7 @@ void ActivityGate::carryOut(Decision decision, QCloseEvent *event)
         if (event)
             event->ignore();
         m_closeRequested = true;
-        m_queued.clear();
+        dropQueued([](const Queued &) { return true; });
         updateControls();
         emit changed();
         return;
@@ -473,6 +745,12 @@ QCoro::Task<> ActivityGate::finishClose()
     QPointer<ActivityGate> self(this);
     m_closeFinishing = true;
     if (m_closingStep) {
+        // The last step waits its turn at the drive like any operation.
+        while (driveBlocked(closingStep)) {
+            co_await m_hold->turn(this);
+            if (!self)
+                co_return;
+        }
         Guard step(this, startOperation(closingStep));
         const auto run = m_closingStep;
         co_await run();

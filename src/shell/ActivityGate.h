@@ -10,7 +10,9 @@
 #include <map>
 #include <optional>
 
+class DriveHold;
 class QCloseEvent;
+class QLabel;
 class QWidget;
 
 // What a drive window (or Com Config) is doing, decided in one place so the
@@ -22,6 +24,17 @@ class QWidget;
 //
 // An action that is refused is visible: the controls bound to it are disabled
 // while it would be refused.
+//
+// Across windows (setDriveHold): every action that uses the drive holds it
+// (DriveHold) while it runs, so the operations of two windows, or of a window
+// and the program, never interleave their exchanges. An action that finds
+// the drive held by another owner waits for it, queued as the table queues
+// it, and the window says so in its notice ("Start waits: ... holds the
+// drive."); one that cannot wait (tryBegin) is refused with a word in the
+// notice. While another window holds the drive in test mode, the window's
+// actions that use the drive are refused, the Stops excepted, and the notice
+// says why. A window's own running operations keep the drive: its queued
+// actions run before another owner's.
 class ActivityGate : public QObject {
     Q_OBJECT
 public:
@@ -61,6 +74,9 @@ public:
         // the queue and a close waits for it before anything is decided; it
         // still waits its turn behind the running operations as the table says.
         bool mustRun = false;
+        // Uses the drive: it holds the drive while it runs, and waits while
+        // another window or the program holds it.
+        bool drive = true;
     };
 
     // Ends its operation when destroyed; movable, so a coroutine keeps it to its end.
@@ -88,6 +104,12 @@ public:
     ~ActivityGate() override;
 
     void declare(Action action, ActionRule rule);
+    // Takes part in the holding of the drive across windows; `ownsTestMode`:
+    // the window that puts the drive into test mode (its actions run there).
+    void setDriveHold(DriveHold *hold, bool ownsTestMode = false);
+    // The word the window shows while an action waits for the drive or is
+    // refused because of it; empty when none.
+    QString driveNotice() const;
     QString name(Action action) const;
 
     // The control is enabled exactly while its action would not be refused
@@ -102,9 +124,13 @@ public:
     // The same for a caller that waits for the operation: a guard when it may
     // run now, none when it would be queued or refused (it is not queued).
     std::optional<Guard> tryBegin(Action action);
-    // An operation the window starts itself (the load, a timer's pass):
-    // refused only when the window is closing or has failed.
-    std::optional<Guard> begin(Action action);
+    // The same, but an action that only the drive keeps from running
+    // (another window or the program holds it) waits for its turn, queued
+    // like a requested action; none when refused or dropped meanwhile.
+    QCoro::Task<std::optional<Guard>> tryBeginWhenFree(Action action);
+    // An operation the window starts itself (the load): refused only when
+    // the window is closing or has failed; it waits its turn at the drive.
+    QCoro::Task<std::optional<Guard>> beginWhenFree(Action action);
 
     Phase phase() const;
     bool isRunning(Action action) const;
@@ -158,14 +184,29 @@ private:
         int id;
         Action action;
         bool cancelled = false;
+        bool holdsDrive = false;
     };
     struct Queued {
         Action action;
         Start start;
+        std::function<void()> dropped; // told when it will never start
+        bool own = false;              // the window's own (begin): refused only by a failure or a close
     };
     enum class Decision { Now, Deferred, Refused };
 
     Meanwhile answerFor(Action action) const;
+    Meanwhile tableAnswer(Action action) const;
+    bool usesDrive(Action action) const;
+    bool driveBlocked(Action action) const;
+    bool testModeBlocked(Action action) const;
+    bool mayStartQueued(const Queued &queued) const;
+    bool dropsQueued(const Queued &queued) const;
+    void waitForDrive();
+    void refuse(Action action);
+    void dropQueued(const std::function<bool(const Queued &)> &which);
+    QCoro::Task<std::optional<Guard>> whenFree(Action action, bool own);
+    void updateNotice();
+    void makeNotice();
     bool mustRun(Action action) const;
     bool mustRunPending() const;
     void continueClose(QCloseEvent *event);
@@ -203,4 +244,10 @@ private:
     std::function<QCoro::Task<>()> m_beforeClose;
     std::function<QCoro::Task<>()> m_closingStep;
     std::function<void()> m_onClosed;
+
+    DriveHold *m_hold = nullptr;
+    bool m_ownsTestMode = false;
+    bool m_waitingForDrive = false; // a turn at the drive is asked for
+    QString m_refusal;              // why an action was refused, until the drive changes hands
+    QLabel *m_notice = nullptr;
 };

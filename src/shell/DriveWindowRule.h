@@ -12,3 +12,9 @@ enum class DriveWindowDecision {
 };
 
 DriveWindowDecision applyDriveWindowRule(AppState &state, bool portOpen, int window);
+
+// The property, true on a drive window shown without the rule (toolbar
+// button 2, a support bundle's parameters): it did not set childOpen, so its
+// close leaves the mark to the window that did. A window the rule shows
+// holds the mark and clears it when it closes.
+inline constexpr char leavesDriveWindowMarkProperty[] = "leavesDriveWindowMark";

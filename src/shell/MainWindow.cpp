@@ -246,6 +246,8 @@ QCoro::Task<> MainWindow::openDriveWindowByRule(int window)
     switch (applyDriveWindowRule(m_appState, m_port.isOpen(), window)) {
     case DriveWindowDecision::Show:
         showDriveWindow(window);
+        if (const auto frame = m_driveWindows[window]; frame && frame->content())
+            frame->content()->setProperty(leavesDriveWindowMarkProperty, false);
         break;
     case DriveWindowDecision::PortNotOpen:
         co_await m_messages.show(ShellTexts::configureComFirst, ShellTexts::configureComFirstTitle);
@@ -273,9 +275,33 @@ void MainWindow::showDriveWindow(int window)
         return;
     }
     QPointer<ChildWindowFrame> &frame = m_driveWindows[window];
-    if (!frame)
+    if (!frame) {
         frame = addChild(makeDriveWindow(window), false);
+        // Shown without the rule until the rule shows it (openDriveWindowByRule).
+        frame->content()->setProperty(leavesDriveWindowMarkProperty, true);
+    }
     frame->showContent();
+}
+
+bool MainWindow::showDriveWindowAlone(int window)
+{
+    for (const auto &[number, frame] : m_driveWindows) {
+        if (number != window && frame)
+            return false;
+    }
+    const auto existing = m_driveWindows.find(window);
+    if (existing != m_driveWindows.end() && existing->second) {
+        showDriveWindow(window);
+        return true;
+    }
+    // A window that would have to wait for a closing one is not shown now.
+    if (m_appState.childOpen || closingDriveWindow() != 0)
+        return false;
+    m_appState.childOpen = true;
+    showDriveWindow(window);
+    if (const auto frame = m_driveWindows[window]; frame && frame->content())
+        frame->content()->setProperty(leavesDriveWindowMarkProperty, false);
+    return true;
 }
 
 void MainWindow::showProductInformation()

@@ -57,6 +57,10 @@ public:
     void showComConfig();
     QCoro::Task<> openDriveWindowByRule(int window);
     void showDriveWindow(int window);
+    // Shows the drive window under the one-window rule without its messages
+    // and without asking for the port (a support bundle's parameters): false
+    // while another drive window is open.
+    bool showDriveWindowAlone(int window);
     void showProductInformation();
     void showContact();
 

@@ -59,7 +59,9 @@ QCoro::Task<SupportBundleContent> collectSupportBundle(DriveLink &link, SupportB
             content.notes << QStringLiteral("the drive's parameters and fault history: no drive answered on %1").arg(device);
     }
 
-    if (driveAnswered) {
+    if (driveAnswered && !sources.testMode.isEmpty()) {
+        content.notes << QStringLiteral("the drive's parameters and fault history: not read, because %1").arg(sources.testMode);
+    } else if (driveAnswered) {
         ParameterTransfer transfer(link);
         const ParameterTransfer::ReadOutcome read = co_await transfer.readAllParameters(parameterDefaults());
         if (!read.abandoned) {

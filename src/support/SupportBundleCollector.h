@@ -19,6 +19,10 @@ struct SupportBundleSources {
     QByteArray screenshotPng;
     // Why the port is not open, when the caller knows (a refused open, no drive).
     QString connectionProblem;
+    // Set while another window holds the drive in test mode (DriveHold::testModeText):
+    // registers 5-204 then read as the step capture, so neither the parameters
+    // nor the fault history is read.
+    QString testMode;
 };
 
 // Gathers a support bundle. When a drive answers the probe, its parameters

@@ -215,6 +215,10 @@ QCoro::Task<CurrentLoopDrive::StartResult> CurrentLoopDrive::start()
     if (!co_await exchange(amplitude) || stopped())
         co_return co_await endedBy(result);
 
+    // From this request on registers 5-204 read as the capture, whether or
+    // not its reply comes back (a request of an ended port session never goes out).
+    if (!m_session || *m_session == m_link.session())
+        m_link.hold().enterTestMode(m_link.hold().holder(), TuningTexts::windowTitle);
     TransactionSpec run = quiet(6, stepTestRegister, 1);
     run.wait = ReplyWait::longStep();
     run.waitAgainOnSuccess = false;
@@ -298,6 +302,8 @@ QCoro::Task<bool> CurrentLoopDrive::endTestMode()
     request.wait = ReplyWait::shortPass();
     request.waitAgainOnSuccess = false;
     const bool ok = co_await exchange(request);
+    if (ok)
+        m_link.hold().leaveTestMode();
     m_link.state().linkIdle = true;
     co_return ok;
 }

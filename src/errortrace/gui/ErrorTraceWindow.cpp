@@ -91,11 +91,13 @@ void ErrorTraceWindow::declareActions()
 
     Gate::ActionRule pass;
     pass.name = QStringLiteral("blink pass");
+    pass.drive = false;
     pass.close = Gate::CloseWhile::Cancel;
     pass.whileRunning = {{ClearAll, Gate::Meanwhile::Run}, {Load, Gate::Meanwhile::Run}};
     m_gate->declare(BlinkPass, pass);
 
     m_gate->bind(m_clearAll, ClearAll);
+    m_gate->setDriveHold(&m_link.hold());
     m_gate->setOnClosed([this] {
         m_timer->stop();
         m_appState.childOpen = false;
@@ -207,10 +209,10 @@ void ErrorTraceWindow::showHistory(const FaultHistory &history)
 
 QCoro::Task<> ErrorTraceWindow::load()
 {
-    std::optional<ActivityGate::Guard> guard = m_gate->begin(Load);
-    if (!guard)
-        co_return;
     QPointer<ErrorTraceWindow> self(this);
+    std::optional<ActivityGate::Guard> guard = co_await m_gate->beginWhenFree(Load);
+    if (!self || !guard)
+        co_return;
     FaultHistoryTransfer transfer(m_link);
     m_gate->holdClose(); // busy := true
     const std::optional<FaultHistory> history = co_await transfer.readHistory();
@@ -230,10 +232,10 @@ QCoro::Task<> ErrorTraceWindow::load()
 
 QCoro::Task<> ErrorTraceWindow::clearAll()
 {
-    std::optional<ActivityGate::Guard> guard = m_gate->tryBegin(ClearAll);
-    if (!guard)
-        co_return;
     QPointer<ErrorTraceWindow> self(this);
+    std::optional<ActivityGate::Guard> guard = co_await m_gate->tryBeginWhenFree(ClearAll);
+    if (!self || !guard)
+        co_return;
     FaultHistoryTransfer transfer(m_link);
     const bool cleared = co_await transfer.clearHistory();
     if (!self)

@@ -13,6 +13,7 @@
 #include "shell/ActivityGate.h"
 #include "shell/AppState.h"
 #include "shell/ChildWindowFrame.h"
+#include "shell/DriveWindowRule.h"
 #include "shell/DocumentedFonts.h"
 #include "shell/ProgramFocusMove.h"
 #include "shell/FileDialogs.h"
@@ -218,15 +219,23 @@ void ParameterWindow::declareActions()
         rule.name = QLatin1String(entry.name);
         rule.close = ActivityGate::CloseWhile::Defer;
         rule.otherwise = ActivityGate::Meanwhile::Refuse;
+        // Files and the grid need no drive.
+        rule.drive = entry.action != OpenFile && entry.action != SaveFile && entry.action != TakeDriveValues
+            && entry.action != ShowBundleParameters;
         m_gate->declare(entry.action, rule);
     }
+    // Beside another drive window (toolbar button 2) its commands wait for
+    // the other window's operations, and theirs for its own.
+    m_gate->setDriveHold(&m_link.hold());
     const Action buttonActions[] = {ReadRam, WriteRam, WriteEeprom, ResetDriver};
     for (int i = 0; i < m_buttons.size(); ++i)
         m_gate->bind(m_buttons[i], buttonActions[i]);
     m_gate->setOnClosed([this] {
         clearGrid();
         m_dataLoaded = false;
-        m_appState.childOpen = false;
+        // Shown beside another drive window, the mark is that window's.
+        if (!property(leavesDriveWindowMarkProperty).toBool())
+            m_appState.childOpen = false;
     });
 }
 
@@ -262,10 +271,10 @@ void ParameterWindow::closeEvent(QCloseEvent *event)
 
 QCoro::Task<> ParameterWindow::readRam()
 {
-    std::optional<ActivityGate::Guard> guard = m_gate->tryBegin(ReadRam);
-    if (!guard)
-        co_return;
     QPointer<ParameterWindow> self(this);
+    std::optional<ActivityGate::Guard> guard = co_await m_gate->tryBeginWhenFree(ReadRam);
+    if (!self || !guard)
+        co_return;
     Messages &messages = m_messages;
     ParameterTransfer transfer(m_link);
     disableWhileRunning();
@@ -290,10 +299,10 @@ QCoro::Task<> ParameterWindow::readRam()
 
 QCoro::Task<> ParameterWindow::writeRam()
 {
-    std::optional<ActivityGate::Guard> guard = m_gate->tryBegin(WriteRam);
-    if (!guard)
-        co_return;
     QPointer<ParameterWindow> self(this);
+    std::optional<ActivityGate::Guard> guard = co_await m_gate->tryBeginWhenFree(WriteRam);
+    if (!self || !guard)
+        co_return;
     Messages &messages = m_messages;
     if (!m_dataLoaded) {
         co_await messages.show(ParameterTexts::notLoaded, ParameterTexts::prompt, MessageIcon::Information);
@@ -320,10 +329,19 @@ QCoro::Task<> ParameterWindow::writeRam()
     if (!self)
         co_return;
     setLabelText(ParameterTexts::writing);
-    co_await transfer.writeAllParameters(m_paramValue);
+    transfer.setOwnPortCloseMessage();
+    const ParameterTransfer::WriteOutcome written = co_await transfer.writeParameters(m_paramValue);
     if (!self)
         co_return;
     setLabelText(ParameterTexts::restAfterWrite);
+    if (written.portClosed) {
+        // Nothing more goes out: the one message says what was left undone.
+        co_await messages.show(ParameterTexts::writeStoppedByClose.arg(written.rowsDone).arg(parameterCount),
+                               ParameterTexts::portClosedTitle);
+        if (self)
+            enableAgain();
+        co_return;
+    }
     co_await messages.show(ParameterTexts::writeDone, ParameterTexts::prompt);
     if (!self)
         co_return;
@@ -337,12 +355,13 @@ QCoro::Task<> ParameterWindow::writeRam()
 
 QCoro::Task<> ParameterWindow::writeEeprom()
 {
-    std::optional<ActivityGate::Guard> guard = m_gate->tryBegin(WriteEeprom);
-    if (!guard)
-        co_return;
     QPointer<ParameterWindow> self(this);
+    std::optional<ActivityGate::Guard> guard = co_await m_gate->tryBeginWhenFree(WriteEeprom);
+    if (!self || !guard)
+        co_return;
     Messages &messages = m_messages;
     ParameterTransfer transfer(m_link);
+    transfer.setOwnPortCloseMessage();
     disableWhileRunning();
     setLabelText(ParameterTexts::savingEeprom);
 
@@ -351,6 +370,12 @@ QCoro::Task<> ParameterWindow::writeEeprom()
         co_return;
     m_retryCount = outcome.retryCount;
     setLabelText(ParameterTexts::restAfterWrite);
+    if (outcome.portClosed) {
+        co_await messages.show(ParameterTexts::eepromCutByClose, ParameterTexts::portClosedTitle);
+        if (self)
+            enableAgain();
+        co_return;
+    }
     co_await messages.show(ParameterTexts::eepromDone, ParameterTexts::eepromDoneTitle);
     if (!self)
         co_return;
@@ -359,10 +384,10 @@ QCoro::Task<> ParameterWindow::writeEeprom()
 
 QCoro::Task<> ParameterWindow::resetDriver()
 {
-    std::optional<ActivityGate::Guard> guard = m_gate->tryBegin(ResetDriver);
-    if (!guard)
-        co_return;
     QPointer<ParameterWindow> self(this);
+    std::optional<ActivityGate::Guard> guard = co_await m_gate->tryBeginWhenFree(ResetDriver);
+    if (!self || !guard)
+        co_return;
     Messages &messages = m_messages;
     ParameterTransfer transfer(m_link);
     transfer.setOwnPortCloseMessage();

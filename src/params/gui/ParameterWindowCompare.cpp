@@ -17,10 +17,10 @@
 
 QCoro::Task<> ParameterWindow::compareWithDrive()
 {
-    std::optional<ActivityGate::Guard> guard = m_gate->tryBegin(CompareWithDrive);
-    if (!guard)
-        co_return;
     QPointer<ParameterWindow> self(this);
+    std::optional<ActivityGate::Guard> guard = co_await m_gate->tryBeginWhenFree(CompareWithDrive);
+    if (!self || !guard)
+        co_return;
     Messages &messages = m_messages;
     if (!m_dataLoaded) {
         co_await messages.show(CompareTexts::nothingToCompare, ParameterTexts::prompt, MessageIcon::Information);
@@ -67,10 +67,10 @@ QCoro::Task<> ParameterWindow::writeDifferences()
 {
     if (!m_compareView)
         co_return;
-    std::optional<ActivityGate::Guard> guard = m_gate->tryBegin(WriteDifferences);
-    if (!guard)
-        co_return;
     QPointer<ParameterWindow> self(this);
+    std::optional<ActivityGate::Guard> guard = co_await m_gate->tryBeginWhenFree(WriteDifferences);
+    if (!self || !guard || !m_compareView)
+        co_return;
     Messages &messages = m_messages;
     ParameterComparison comparison = m_compareView->comparison();
     const QList<int> rows = comparison.differingRows();

@@ -146,6 +146,7 @@ void SystemConfigWindow::declareActions()
     for (int slider = 0; slider < 6; ++slider)
         m_gate->declare(Slider + slider, change(QStringLiteral("slider %1").arg(slider), Gate::CloseWhile::Defer));
 
+    m_gate->setDriveHold(&m_link.hold());
     m_gate->setBeforeClose([this] { return m_pulser->running(); }, [this] { return pulserCheck(); });
     m_gate->setOnClosed([this] {
         m_appState.windowOpen[AppState::SystemConfig] = false;
@@ -280,10 +281,10 @@ void SystemConfigWindow::buildEnableFrame()
 
 QCoro::Task<> SystemConfigWindow::load()
 {
-    std::optional<ActivityGate::Guard> guard = m_gate->begin(Load);
-    if (!guard)
-        co_return;
     QPointer<SystemConfigWindow> self(this);
+    std::optional<ActivityGate::Guard> guard = co_await m_gate->beginWhenFree(Load);
+    if (!self || !guard)
+        co_return;
     ConfigExchanges &exchanges = *m_exchanges;
 
     move(twipsPoint(3500, 500));

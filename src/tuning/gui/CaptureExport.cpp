@@ -1,5 +1,6 @@
 #include "tuning/gui/CaptureExport.h"
 
+#include "link/LineLock.h"
 #include "link/Messages.h"
 #include "shell/FileDialogs.h"
 #include "tuning/CaptureCsv.h"
@@ -58,7 +59,11 @@ QCoro::Task<> CaptureExport::saveCsv()
     const QString path = co_await m_dialogs.saveFile(m_window, tr("Export the capture"), csvFilter);
     if (!self || path.isEmpty())
         co_return;
+    LineLock::Lease between;
+    if (m_line)
+        between = co_await m_line->acquire();
     const QString error = writeWhole(path, [&csv](QSaveFile &file) { return file.write(csv) == csv.size(); });
+    between.release();
     if (!error.isEmpty())
         co_await tellFailure(path, error);
 }
@@ -71,8 +76,14 @@ QCoro::Task<> CaptureExport::savePicture()
     const QString path = co_await m_dialogs.saveFile(m_window, tr("Save the plot"), pngFilter);
     if (!self || path.isEmpty() || !m_plot)
         co_return;
+    LineLock::Lease between;
+    if (m_line)
+        between = co_await m_line->acquire();
+    if (!self || !m_plot)
+        co_return;
     const QImage picture = m_plot->grab().toImage();
     const QString error = writeWhole(path, [&picture](QSaveFile &file) { return picture.save(&file, "PNG"); });
+    between.release();
     if (!error.isEmpty())
         co_await tellFailure(path, error);
 }

@@ -12,6 +12,8 @@ class StepPlot;
 
 // Saves the current-loop window's capture as a CSV file and its plot as a PNG
 // picture, through the file dialogs; a failed write says why.
+class LineLock;
+
 class CaptureExport : public QObject {
     Q_OBJECT
 public:
@@ -20,6 +22,9 @@ public:
     // The capture the files describe, with the values it was taken with.
     void setCapture(const QVector<float> &stepResponse, float testCurrent, float kp, float ki);
     bool hasCapture() const { return !m_stepResponse.isEmpty(); }
+    // The line the drive's exchanges share: a file is written only between
+    // two exchanges, so no request stalls half sent while it is written.
+    void setLine(LineLock *line) { m_line = line; }
 
     QCoro::Task<> saveCsv();
     QCoro::Task<> savePicture();
@@ -35,4 +40,5 @@ private:
     float m_testCurrent = 0;
     float m_kp = 0;
     float m_ki = 0;
+    LineLock *m_line = nullptr;
 };

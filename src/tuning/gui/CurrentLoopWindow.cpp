@@ -102,6 +102,7 @@ void CurrentLoopWindow::declareActions()
     // that runs keeps the one it wrote to the drive.
     Gate::ActionRule testCurrent = rule("Enter I-test", Gate::CloseWhile::Defer, {});
     testCurrent.otherwise = Gate::Meanwhile::Queue;
+    testCurrent.drive = false;
     m_gate->declare(EnterTestCurrent, testCurrent);
     // A close ends a step test after its running exchange; a gain being
     // written goes first.
@@ -127,6 +128,8 @@ void CurrentLoopWindow::declareActions()
                                      {WriteGains, Gate::Meanwhile::Queue}});
     restore.mustRun = true;
     m_gate->declare(RestoreGains, restore);
+    // The step test puts the drive into test mode: this window's actions run there.
+    m_gate->setDriveHold(&m_link.hold(), true);
     m_gate->bind(m_start, Start);
     m_gate->bind(m_auto, Auto);
     connect(m_gate, &ActivityGate::ended, this, [this] { emit operationFinished(); });
@@ -256,16 +259,16 @@ void CurrentLoopWindow::fail()
 
 QCoro::Task<> CurrentLoopWindow::load()
 {
-    std::optional<ActivityGate::Guard> guard = m_gate->begin(Load);
-    if (!guard)
-        co_return;
     QPointer<CurrentLoopWindow> self(this);
-    CurrentLoopDrive drive = makeDrive();
     // Nothing can be clicked before the gains are shown.
     {
         const ProgramFocusMove programMove;
         setEnabled(false);
     }
+    std::optional<ActivityGate::Guard> guard = co_await m_gate->beginWhenFree(Load);
+    if (!self || !guard)
+        co_return;
+    CurrentLoopDrive drive = makeDrive();
     const bool loaded = co_await drive.load();
     if (!self)
         co_return;
@@ -362,8 +365,9 @@ QCoro::Task<> CurrentLoopWindow::enterGain(int box, QString typed, [[maybe_unuse
 
 QCoro::Task<> CurrentLoopWindow::start()
 {
-    std::optional<ActivityGate::Guard> guard = m_gate->tryBegin(Start);
-    if (!guard)
+    QPointer<CurrentLoopWindow> self(this);
+    std::optional<ActivityGate::Guard> guard = co_await m_gate->tryBeginWhenFree(Start);
+    if (!self || !guard)
         co_return;
     ActivityGate::Guard running = std::move(*guard);
     co_await runStart(std::move(running));
@@ -396,10 +400,10 @@ QCoro::Task<> CurrentLoopWindow::runStart(ActivityGate::Guard guard)
 
 QCoro::Task<> CurrentLoopWindow::autoTune()
 {
-    std::optional<ActivityGate::Guard> guard = m_gate->tryBegin(Auto);
-    if (!guard)
-        co_return;
     QPointer<CurrentLoopWindow> self(this);
+    std::optional<ActivityGate::Guard> guard = co_await m_gate->tryBeginWhenFree(Auto);
+    if (!self || !guard)
+        co_return;
     CurrentLoopDrive drive = makeDrive();
     for (QLineEdit *box : m_boxes)
         box->setReadOnly(true);
@@ -411,13 +415,14 @@ QCoro::Task<> CurrentLoopWindow::autoTune()
     ChildWindowFrame::closeHost(this);
 }
 
-std::optional<ActivityGate::Guard> CurrentLoopWindow::beginJob(Action action)
+QCoro::Task<std::optional<ActivityGate::Guard>> CurrentLoopWindow::beginJobWhenFree(Action action)
 {
-    std::optional<ActivityGate::Guard> guard = m_gate->tryBegin(action);
-    if (!guard)
-        return std::nullopt;
+    QPointer<CurrentLoopWindow> self(this);
+    std::optional<ActivityGate::Guard> guard = co_await m_gate->tryBeginWhenFree(action);
+    if (!self || !guard)
+        co_return std::nullopt;
     showJobRunning(action);
-    return guard;
+    co_return guard;
 }
 
 ActivityGate::Answer CurrentLoopWindow::requestJob(Action action, std::function<void(ActivityGate::Guard)> run)
@@ -476,6 +481,7 @@ void CurrentLoopWindow::setFileDialogs(FileDialogs *dialogs)
     if (!dialogs || m_export)
         return;
     m_export = new CaptureExport(this, m_plot, m_messages, *dialogs);
+    m_export->setLine(&m_link.line());
     // Beside the plot, apart from its mouse (a right click there returns to the full view).
     const auto makeButton = [this](const char *name, const QString &caption, const QString &tip, int top) {
         auto *button = new QPushButton(caption, this);

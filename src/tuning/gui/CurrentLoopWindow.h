@@ -60,11 +60,12 @@ public:
     QCoro::Task<> autoTune();
 
     // A job of the workbench (Search or WriteGains) runs as an operation of
-    // the window, through its gate: none when the gate refuses it now. While
-    // it runs the status panel shows the link busy; a search also keeps the
-    // gain boxes read-only. endJob(failed) ends it; after an exchange gave up
-    // the window stays disabled as after a failed Start.
-    std::optional<ActivityGate::Guard> beginJob(Action action);
+    // the window, through its gate: it waits while another window or the
+    // program holds the drive (the window's notice says so), none when the
+    // gate refuses it. While it runs the status panel shows the link busy; a
+    // search also keeps the gain boxes read-only. endJob(failed) ends it;
+    // after an exchange gave up the window stays disabled as after a failed Start.
+    QCoro::Task<std::optional<ActivityGate::Guard>> beginJobWhenFree(Action action);
     // The same for a job that may wait for the running command (Restore):
     // `run` receives its guard when its turn comes.
     ActivityGate::Answer requestJob(Action action, std::function<void(ActivityGate::Guard)> run);

@@ -255,12 +255,13 @@ QCoro::Task<> GainSearchWindow::run()
 {
     if (m_running || !m_window)
         co_return;
-    std::optional<ActivityGate::Guard> began = m_window->beginJob(CurrentLoopWindow::Search);
-    if (!began)
-        co_return;
-    ActivityGate::Guard guard = std::move(*began);
     QPointer<GainSearchWindow> self(this);
     QPointer<CurrentLoopWindow> window = m_window;
+    // Another window's command, or the support bundle, ends first.
+    std::optional<ActivityGate::Guard> began = co_await window->beginJobWhenFree(CurrentLoopWindow::Search);
+    if (!self || !window || !began || m_running)
+        co_return;
+    ActivityGate::Guard guard = std::move(*began);
     m_cancelAsked = false;
     m_candidates->setRowCount(0);
     m_progress->setRange(0, m_maxTests->value());

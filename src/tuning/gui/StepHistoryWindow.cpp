@@ -340,8 +340,8 @@ QCoro::Task<> StepHistoryWindow::useGains()
     if (!self || !yes || !m_window)
         co_return;
     QPointer<CurrentLoopWindow> window = m_window;
-    std::optional<ActivityGate::Guard> began = window->beginJob(CurrentLoopWindow::WriteGains);
-    if (!began)
+    std::optional<ActivityGate::Guard> began = co_await window->beginJobWhenFree(CurrentLoopWindow::WriteGains);
+    if (!self || !window || !began)
         co_return;
     ActivityGate::Guard guard = std::move(*began);
     CurrentLoopDrive drive = window->makeDrive();

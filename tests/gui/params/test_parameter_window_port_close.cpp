@@ -90,6 +90,55 @@ private slots:
         QVERIFY(rig.button("reset")->isEnabled());
         QCOMPARE(rig.label(), QStringLiteral("Read/Write "));
     }
+
+    // Write RAM the same way: the port closed at any of its 21 writes ends it
+    // there, with one message and nothing sent on a port opened later.
+    void writeRamEndsWithItsSession_data()
+    {
+        QTest::addColumn<int>("atRequest");
+        QTest::addColumn<bool>("reopened");
+        for (int k = 1; k <= defaultsCount; ++k) {
+            QTest::addRow("closed at request %d", k) << k << false;
+            QTest::addRow("reopened onto another drive at request %d", k) << k << true;
+        }
+    }
+    void writeRamEndsWithItsSession()
+    {
+        QFETCH(int, atRequest);
+        QFETCH(bool, reopened);
+
+        ParameterWindowRig rig;
+        rig.click("readdata");
+        QVERIFY(rig.settle());
+        rig.messages.shown.clear();
+        const qsizetype start = rig.port.written.size();
+        rig.click("writedata");
+        const qsizetype bytesAtClose = start + 8 * atRequest;
+        for (int ms = 0; ms < 60000 && rig.port.written.size() < bytesAtClose; ++ms)
+            rig.clock.advance(1);
+        QCOMPARE(rig.port.written.size(), bytesAtClose);
+        rig.port.close();
+        std::unique_ptr<SimulatedDriveResponder> other;
+        if (reopened) {
+            rig.clock.advance(5);
+            other = std::make_unique<SimulatedDriveResponder>(rig.port, rig.clock);
+            other->model().setRam(0, 1234);
+            rig.port.open(LineSettings {});
+        }
+        QVERIFY(rig.settle());
+        rig.clock.advance(3000);
+
+        QCOMPARE(rig.port.written.size(), bytesAtClose);
+        if (other)
+            QCOMPARE(other->model().ram(0), quint16(1234));
+        QCOMPARE(rig.messages.texts(),
+                 (QStringList {QStringLiteral("Please read RAM before saving configuration to a file.\uFF01"),
+                               QStringLiteral("The port was closed: Write RAM stopped after %1 of 21 parameters; the drive "
+                                              "holds the rest as before.")
+                                   .arg(atRequest - 1)}));
+        QCOMPARE(rig.messages.shown[1].title, QStringLiteral("Port closed"));
+        QVERIFY(rig.button("writedata")->isEnabled());
+    }
 };
 
 QTEST_MAIN(ParameterWindowPortCloseTest)

@@ -177,6 +177,14 @@ Operation writeRam()
         const DriveModel &model = cell.line.drive.model();
         report.check(w->isEnabled(), QStringLiteral("window enabled again"));
         report.same(label(cell), QStringLiteral("Read/Write"), QStringLiteral("Label1"));
+        if (cell.fault == LineFault::Vanish) {
+            // The port's close ends Write RAM at once, with its one message.
+            const QStringList own = cell.ownMessages();
+            report.check(own.size() == 2 && own[0] == writeNotice
+                             && own[1].startsWith(QStringLiteral("The port was closed: Write RAM stopped after")),
+                         QStringLiteral("one message on the port's close"));
+            return;
+        }
         verifyWriteRun(cell, expected, expected.giveUps, report, cell.ownMessages(), writeNotice, writeDone);
         if (expected.success()) {
             report.same(model.ram(0), quint16(1234), QStringLiteral("register 0"));
@@ -223,6 +231,10 @@ Operation writeEeprom()
             report.same(cell.ownMessages(), QStringList {eepromDone}, QStringLiteral("messages"));
             report.same(cell.ownTitles(), QStringList {QStringLiteral("Prompt\uFF01")}, QStringLiteral("titles"));
             report.same(cell.line.drive.model().eeprom(0), quint16(1234), QStringLiteral("EEPROM register 0"));
+        } else if (cell.fault == LineFault::Vanish) {
+            report.same(cell.ownMessages(),
+                        QStringList {QStringLiteral("The port was closed: the EEPROM save may not have been carried out.")},
+                        QStringLiteral("messages"));
         } else {
             // The window still says it is finished: that message stays after an abandoned save.
             report.same(cell.ownMessages(), (QStringList {Said::cable, eepromDone}), QStringLiteral("messages"));
