@@ -7,6 +7,7 @@
 
 #include <coroutine>
 #include <functional>
+#include <memory>
 #include <utility>
 
 // The drive held by one window (or the program) for a whole operation: above
@@ -47,17 +48,32 @@ public:
     // Another owner waits for the drive.
     bool othersWaiting(Owner owner) const;
     // A coroutine's form of waitTurn: resumes when the drive is given back.
+    // It lives in the waiting coroutine's frame: a frame destroyed while it
+    // waits is not resumed when the turn comes.
     struct Turn {
-        DriveHold &hold;
-        Owner owner;
+        Turn(DriveHold &h, Owner o) : hold(h), owner(o) {}
+        Turn(Turn &&) = default;
+        Turn &operator=(Turn &&) = delete;
+        ~Turn()
+        {
+            if (waiting)
+                *waiting = {};
+        }
         bool await_ready() const noexcept { return false; }
         void await_suspend(std::coroutine_handle<> waiter)
         {
-            hold.waitTurn(owner, [waiter] { waiter.resume(); });
+            *waiting = waiter;
+            hold.waitTurn(owner, [w = waiting] {
+                if (*w)
+                    std::exchange(*w, {}).resume();
+            });
         }
         void await_resume() const noexcept {}
+        DriveHold &hold;
+        Owner owner;
+        std::shared_ptr<std::coroutine_handle<>> waiting = std::make_shared<std::coroutine_handle<>>();
     };
-    Turn turn(Owner owner) { return Turn{*this, owner}; }
+    Turn turn(Owner owner) { return Turn(*this, owner); }
     // Waits until the drive is free for the owner, then takes it.
     QCoro::Task<> acquire(Owner owner, QString who, QString what);
     // Gives the drive back when it goes, unless handed back before.

@@ -27,11 +27,21 @@ struct TurnState {
             std::exchange(waiter, {}).resume();
     }
 };
+// The awaiter lives in the waiting coroutine's frame: when that frame is
+// destroyed while it waits (its window went), the turn must not resume it.
 struct TurnAwaiter {
-    std::shared_ptr<TurnState> state;
+    explicit TurnAwaiter(std::shared_ptr<TurnState> s) : state(std::move(s)) {}
+    TurnAwaiter(TurnAwaiter &&) = default;
+    TurnAwaiter &operator=(TurnAwaiter &&) = delete;
+    ~TurnAwaiter()
+    {
+        if (state)
+            state->waiter = {};
+    }
     bool await_ready() const noexcept { return state->done; }
     void await_suspend(std::coroutine_handle<> waiter) { state->waiter = waiter; }
     std::optional<ActivityGate::Guard> await_resume() { return std::move(state->guard); }
+    std::shared_ptr<TurnState> state;
 };
 } // namespace
 
@@ -445,7 +455,7 @@ QCoro::Task<std::optional<ActivityGate::Guard>> ActivityGate::whenFree(Action ac
     updateControls();
     updateNotice();
     emit changed();
-    std::optional<Guard> guard = co_await TurnAwaiter{state};
+    std::optional<Guard> guard = co_await TurnAwaiter(state);
     co_return guard;
 }
 
