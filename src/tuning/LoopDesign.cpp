@@ -94,9 +94,34 @@ std::optional<LoopDesign::Design> LoopDesign::designWith(const LoopModel &model,
         for (int ki : spread(1, GainSearch::kiMax, kiSteps, true))
             consider({kp, ki});
     }
-    const std::optional<Design> coarse = chosen();
-    if (!coarse)
-        return coarse;
+    std::optional<Design> coarse = chosen();
+    if (!coarse) {
+        // A slow loop ends within the error only in a band of Ki narrower
+        // than the grid's step: where a row passes from an end short of the
+        // step to one beyond it, the band is bisected for.
+        for (int kp : spread(GainSearch::kpMin, GainSearch::kpMax, kpSteps, false)) {
+            const auto endsShort = [&](int ki) {
+                return GainSearch::endsShort(strict, strict.judge(model.response(GainSearch::withinRanges({kp, ki}), step)));
+            };
+            const std::vector<int> kis = spread(1, GainSearch::kiMax, kiSteps, true);
+            for (size_t i = 1; i < kis.size(); ++i) {
+                if (!endsShort(kis[i - 1]) || endsShort(kis[i]))
+                    continue;
+                int low = kis[i - 1];
+                int high = kis[i];
+                const qsizetype before = found.size();
+                while (high - low > 1 && found.size() == before) {
+                    const int middle = (low + high) / 2;
+                    consider({kp, middle});
+                    (endsShort(middle) ? low : high) = middle;
+                }
+                break;
+            }
+        }
+        coarse = chosen();
+        if (!coarse)
+            return coarse;
+    }
     // A finer look around the choice of the coarse grid.
     for (int i = -4; i <= 4; ++i) {
         for (int j = -4; j <= 4; ++j)
