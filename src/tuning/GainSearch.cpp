@@ -266,28 +266,26 @@ QCoro::Task<> GainSearch::bracketEnd(std::optional<int> atKp)
     }
     if (!low && !high)
         co_return;
-    // The missing side is found by doubling or halving Ki.
-    while (!low || !high) {
-        const int ki = low ? std::min(kiMax, std::max(*low + 1, 2 * *low)) : *high / 2;
-        if ((low && *low >= kiMax) || (high && *high <= 0))
-            co_return;
-        const std::optional<TuneTarget::Judgement> j = co_await test({kp, ki});
+    // The missing side is found by doubling or halving Ki, then the two are
+    // bisected. Gains that meet are re-tested with fresh noise at once: at the
+    // edge of so narrow a band a re-test that misses moves the bound like any miss.
+    while (true) {
+        int ki = 0;
+        if (!low || !high) {
+            if ((low && *low >= kiMax) || (high && *high <= 0))
+                co_return;
+            ki = low ? std::min(kiMax, std::max(*low + 1, 2 * *low)) : *high / 2;
+        } else {
+            if (*high - *low <= 1 || double(*high) / std::max(*low, 1) <= fineBisectionRatio)
+                co_return;
+            ki = int(std::lround(std::sqrt(double(std::max(*low, 1)) * *high)));
+        }
+        std::optional<TuneTarget::Judgement> j = co_await test({kp, ki});
+        if (j && j->meetsTarget)
+            j = co_await retest({kp, ki});
         if (!j || j->meetsTarget || j->weak || !j->metrics.steadyStateError)
             co_return;
-        if (tooLittle(*j))
-            low = ki;
-        else
-            high = ki;
-    }
-    while (*high - *low > 1 && double(*high) / std::max(*low, 1) > fineBisectionRatio) {
-        const int middle = int(std::lround(std::sqrt(double(std::max(*low, 1)) * *high)));
-        const std::optional<TuneTarget::Judgement> j = co_await test({kp, middle});
-        if (!j || j->meetsTarget || j->weak || !j->metrics.steadyStateError)
-            co_return;
-        if (tooLittle(*j))
-            low = middle;
-        else
-            high = middle;
+        (tooLittle(*j) ? low : high) = ki;
     }
 }
 
@@ -341,7 +339,8 @@ QCoro::Task<GainSearch::End> GainSearch::run(StepTester &tester, CurrentLoopGain
         co_return m_end.value_or(End::Finished);
     }
     // A slow loop whose designs missed by their end error: Ki is bisected on
-    // the designs' row, towards the narrow band that ends within 1 %.
+    // the row of the designs' highest Kp, towards the narrow band that ends
+    // within 1 %.
     if (m_designedKp) {
         co_await bracketEnd(m_designedKp);
         if (best()) {

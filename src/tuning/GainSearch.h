@@ -141,7 +141,8 @@ private:
     std::function<void(const QString &)> m_noteObserver;
     QList<Candidate> m_candidates;
     std::optional<LoopFit::Result> m_model;
-    // The Kp of the last gains designed on the model.
+    // The highest Kp of the gains designed on the model: where the band of Ki
+    // that ends within 1 % is widest.
     std::optional<int> m_designedKp;
     std::optional<int> m_confirmed;
     // Identification steps that rang hard or saturated: left out of the fit.
