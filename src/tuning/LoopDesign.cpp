@@ -73,15 +73,18 @@ std::optional<LoopDesign::Design> LoopDesign::designWith(const LoopModel &model,
     QList<Design> found;
     QList<CandidateChoice::Figures> figures;
     QSet<QPair<int, int>> seen;
+    // Meets the strict target with the end error asked for, and holds at a third of the current.
+    const auto qualifies = [&](CurrentLoopGains gains, const TuneTarget::Judgement &j) {
+        return j.meetsTarget && std::abs(*j.metrics.steadyStateError) <= endError * target.testCurrent
+            && holdsAtAThird(model, strict, gains, alike);
+    };
     const auto consider = [&](CurrentLoopGains gains) {
         gains = GainSearch::withinRanges(gains);
         if (seen.contains({gains.kp, gains.ki}))
             return;
         seen.insert({gains.kp, gains.ki});
         const TuneTarget::Judgement j = strict.judge(model.response(gains, step));
-        if (!j.meetsTarget || std::abs(*j.metrics.steadyStateError) > endError * target.testCurrent)
-            return;
-        if (!holdsAtAThird(model, strict, gains, alike))
+        if (!qualifies(gains, j))
             return;
         found.append(Design {gains, j});
         figures.append(CandidateChoice::figuresOf(j.metrics));
@@ -94,11 +97,13 @@ std::optional<LoopDesign::Design> LoopDesign::designWith(const LoopModel &model,
         for (int ki : spread(1, GainSearch::kiMax, kiSteps, true))
             consider({kp, ki});
     }
-    std::optional<Design> coarse = chosen();
+    const std::optional<Design> coarse = chosen();
     if (!coarse) {
         // A slow loop ends within the error only in a band of Ki narrower
         // than the grid's step: where a row passes from an end short of the
-        // step to one beyond it, the band is bisected for.
+        // step to one beyond it, every Ki between is tried and the middle of
+        // the widest run that meets is taken, away from both edges, where
+        // a capture's noise decides.
         for (int kp : spread(GainSearch::kpMin, GainSearch::kpMax, kpSteps, false)) {
             const auto endsShort = [&](int ki) {
                 return GainSearch::endsShort(strict, strict.judge(model.response(GainSearch::withinRanges({kp, ki}), step)));
@@ -107,20 +112,25 @@ std::optional<LoopDesign::Design> LoopDesign::designWith(const LoopModel &model,
             for (size_t i = 1; i < kis.size(); ++i) {
                 if (!endsShort(kis[i - 1]) || endsShort(kis[i]))
                     continue;
-                int low = kis[i - 1];
-                int high = kis[i];
-                const qsizetype before = found.size();
-                while (high - low > 1 && found.size() == before) {
-                    const int middle = (low + high) / 2;
-                    consider({kp, middle});
-                    (endsShort(middle) ? low : high) = middle;
+                std::pair<int, int> widest {0, -1};
+                int runStart = -1;
+                for (int ki = kis[i - 1] + 1; ki <= kis[i]; ++ki) {
+                    const CurrentLoopGains gains = GainSearch::withinRanges({kp, ki});
+                    const bool meets = ki < kis[i] && qualifies(gains, strict.judge(model.response(gains, step)));
+                    if (meets && runStart < 0)
+                        runStart = ki;
+                    if (!meets && runStart >= 0) {
+                        if (ki - 1 - runStart > widest.second - widest.first)
+                            widest = {runStart, ki - 1};
+                        runStart = -1;
+                    }
                 }
+                if (widest.second >= widest.first)
+                    consider({kp, (widest.first + widest.second) / 2});
                 break;
             }
         }
-        coarse = chosen();
-        if (!coarse)
-            return coarse;
+        return chosen();
     }
     // A finer look around the choice of the coarse grid.
     for (int i = -4; i <= 4; ++i) {
