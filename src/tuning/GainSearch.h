@@ -20,9 +20,12 @@ class StepTester;
 // loop in register units (LoopFit), gains are designed on it offline with a
 // margin below the target (LoopDesign), and one step verifies them and a
 // second confirms them before they count as chosen. A miss refits with all
-// captures and designs again. Only when the model does not describe the
-// drive (its residual), or the designs keep missing, does the search below
-// take the tests that are left, without a model of the motor:
+// captures and designs again. When the designs missed and nothing met the
+// target, Ki is bisected at the designs' highest Kp between an end short of
+// the step and one beyond it (a slow loop ends within 1 % only in a narrow
+// band of Ki). Only when the model does not describe the drive (its
+// residual), or the designs and that bisection find nothing, does the search
+// below take the tests that are left, without a model of the motor:
 //
 // 1. Kp, at the starting Ki, is raised geometrically from the starting value
 //    until the overshoot passes the target or the rise stops improving, then
