@@ -266,6 +266,9 @@ QCoro::Task<> GainSearch::bracketEnd(std::optional<int> atKp)
     }
     if (!low && !high)
         co_return;
+    note(QStringLiteral("nothing met the target yet; Ki is bisected at Kp %1 between an end short of the step and one "
+                        "beyond it")
+             .arg(kp));
     // The missing side is found by doubling or halving Ki, then the two are
     // bisected. Gains that meet are re-tested with fresh noise at once: at the
     // edge of so narrow a band a re-test that misses moves the bound like any miss.
