@@ -4,7 +4,8 @@
 // brute-force grid over the same physics finds under the same target (and
 // against a finer grid's choice by the same rule), and the step tests it
 // took. Figures only: nothing passes or fails.
-// Usage: bench_search_sweep [R_OHM L_MH CURRENT TARGET KP KI]  (one search, every candidate printed)
+// Usage: bench_search_sweep [R_OHM L_MH CURRENT TARGET KP KI]  (one search: its notes, models, every
+// candidate and its choice printed)
 #include "BenchFigures.h"
 #include "ModelStepTester.h"
 #include "tuning/GainSearch.h"
@@ -45,9 +46,17 @@ int main(int argc, char **argv)
         target.overshootPercent = float(std::atof(argv[4]));
         ModelStepTester tester(std::atof(argv[1]), std::atof(argv[2]) / 1000.0, target.testCurrent);
         GainSearch search(target);
+        // TUNEVO_WITHOUT_MODEL=1: the search without a model alone, to compare.
+        search.setIdentifyFirst(!qEnvironmentVariableIsSet("TUNEVO_WITHOUT_MODEL"));
+        search.setNoteObserver([](const QString &text) { std::printf("note: %s\n", qPrintable(text)); });
+        search.setModelObserver([](const LoopFit::Result &fit) {
+            std::printf("model: %s, residual %.2f %%\n", qPrintable(fit.model.text()), fit.residual * 100);
+        });
         if (!searchOn(search, tester, {std::atoi(argv[5]), std::atoi(argv[6])}))
             return 1;
         printCandidates(search);
+        if (const auto best = search.best())
+            std::printf("chosen: Kp %d Ki %d\n", search.candidates().at(*best).gains.kp, search.candidates().at(*best).gains.ki);
         if (const auto grid = tester.bruteForceBest(target))
             std::printf("grid best: Kp %d Ki %d, rise %.2f\n", grid->gains.kp, grid->gains.ki, double(grid->riseSamples));
         return 0;
@@ -76,8 +85,12 @@ int main(int argc, char **argv)
                     ++searches;
                     tests.push_back(double(search.candidates().size()));
                     const std::optional<int> best = search.best();
-                    if (grid && !best)
+                    if (grid && !best) {
                         ++missed;
+                        std::printf("found none: %g ohm / %g mH, %g A, %g %%, from Kp %d Ki %d, %d step tests\n", motor.ohm,
+                                    motor.milliHenry, double(current), double(overshoot), starting.kp, starting.ki,
+                                    int(search.candidates().size()));
+                    }
                     if (grid && best)
                         ratios.push_back(*search.candidates().at(*best).judgement.metrics.riseSamples / grid->riseSamples);
                     if (byRule && best)

@@ -12,6 +12,8 @@ constexpr double minimumRaise = 2.0;
 constexpr double raiseSteps = 4.0;
 // Bisection ends when the good and bad values lie closer than this.
 constexpr double bisectionRatio = 1.06;
+// ... or, while neither end of it meets the target, closer than this.
+constexpr double fineBisectionRatio = 1.005;
 // A rise that improves by less than this stops the raising of Kp.
 constexpr float stalledRise = 0.97f;
 // The compass search's first and last factor.
@@ -207,7 +209,14 @@ QCoro::Task<> GainSearch::settleIntegral(int kp, int ki)
         if (!at)
             co_return;
     } while (at->withinOvershoot && above(*at));
-    while (high - low > 1 && double(high) / std::max(low, 1) > bisectionRatio) {
+    // A lower end that does not meet the target (it still creeps up) leaves
+    // a band too narrow for the coarse ratio: it is bisected finer.
+    const auto wide = [&] {
+        const double ratio = double(high) / std::max(low, 1);
+        const Candidate *lower = measured({kp, low});
+        return ratio > bisectionRatio || (ratio > fineBisectionRatio && !(lower && lower->judgement.meetsTarget));
+    };
+    while (high - low > 1 && wide()) {
         const int middle = int(std::lround(std::sqrt(double(std::max(low, 1)) * high)));
         at = co_await test({kp, middle});
         if (!at)
@@ -216,6 +225,70 @@ QCoro::Task<> GainSearch::settleIntegral(int kp, int ki)
             high = middle;
         else
             low = middle;
+    }
+}
+
+bool GainSearch::endsShort(const TuneTarget &target, const TuneTarget::Judgement &j)
+{
+    const float allowed = TuneTarget::errorFraction * target.testCurrent;
+    return j.withinOvershoot && j.metrics.steadyStateError && *j.metrics.steadyStateError >= -allowed
+        && (*j.metrics.steadyStateError > allowed || (j.metrics.creeping && j.stillRising));
+}
+
+QCoro::Task<> GainSearch::bracketEnd(std::optional<int> atKp)
+{
+    if (best() || over())
+        co_return;
+    // More Ki lifts the end of the window: an end short of the step asks for
+    // more; any other miss (beyond the overshoot, more than 1 % above the
+    // step, creeping down) for less.
+    const auto tooLittle = [&](const TuneTarget::Judgement &j) { return endsShort(m_target, j); };
+    // The row asked for, else that of the highest Kp that stays within the
+    // overshoot: the fastest rise.
+    int kp = atKp.value_or(0);
+    for (const Candidate &c : m_candidates) {
+        if (!atKp && c.judgement.withinOvershoot)
+            kp = std::max(kp, c.gains.kp);
+    }
+    if (kp == 0)
+        co_return;
+    std::optional<int> low;
+    std::optional<int> high;
+    for (const Candidate &c : m_candidates) {
+        if (c.gains.kp != kp || c.judgement.weak || !c.judgement.metrics.steadyStateError)
+            continue;
+        if (tooLittle(c.judgement)) {
+            if (!low || c.gains.ki > *low)
+                low = c.gains.ki;
+        } else if (!c.judgement.meetsTarget && (!high || c.gains.ki < *high)) {
+            high = c.gains.ki;
+        }
+    }
+    if (!low && !high)
+        co_return;
+    note(QStringLiteral("nothing met the target yet; Ki is bisected at Kp %1 between an end short of the step and one "
+                        "beyond it")
+             .arg(kp));
+    // The missing side is found by doubling or halving Ki, then the two are
+    // bisected. Gains that meet are re-tested with fresh noise at once: at the
+    // edge of so narrow a band a re-test that misses moves the bound like any miss.
+    while (true) {
+        int ki = 0;
+        if (!low || !high) {
+            if ((low && *low >= kiMax) || (high && *high <= 0))
+                co_return;
+            ki = low ? std::min(kiMax, std::max(*low + 1, 2 * *low)) : *high / 2;
+        } else {
+            if (*high - *low <= 1 || double(*high) / std::max(*low, 1) <= fineBisectionRatio)
+                co_return;
+            ki = int(std::lround(std::sqrt(double(std::max(*low, 1)) * *high)));
+        }
+        std::optional<TuneTarget::Judgement> j = co_await test({kp, ki});
+        if (j && j->meetsTarget)
+            j = co_await retest({kp, ki});
+        if (!j || j->meetsTarget || j->weak || !j->metrics.steadyStateError)
+            co_return;
+        (tooLittle(*j) ? low : high) = ki;
     }
 }
 
@@ -260,12 +333,24 @@ QCoro::Task<GainSearch::End> GainSearch::run(StepTester &tester, CurrentLoopGain
     m_candidates.clear();
     m_end.reset();
     m_model.reset();
+    m_designedKp.reset();
     m_confirmed.reset();
     m_notForFit.clear();
     starting = withinRanges(starting);
     if (m_identifyFirst && (co_await identifyDesignVerify(starting) || over())) {
         m_tester = nullptr;
         co_return m_end.value_or(End::Finished);
+    }
+    // A slow loop whose designs missed by their end error: Ki is bisected on
+    // the row of the designs' highest Kp, towards the narrow band that ends
+    // within 1 %.
+    if (m_designedKp) {
+        co_await bracketEnd(m_designedKp);
+        if (best()) {
+            co_await confirmBest();
+            m_tester = nullptr;
+            co_return m_end.value_or(End::Finished);
+        }
     }
 
     // Kp first at the starting Ki; an integral so strong that no Kp stays
@@ -279,6 +364,7 @@ QCoro::Task<GainSearch::End> GainSearch::run(StepTester &tester, CurrentLoopGain
         if (ki)
             co_await settleIntegral(*kp, *ki);
     }
+    co_await bracketEnd();
     co_await polish();
     co_await confirmBest();
     m_tester = nullptr;

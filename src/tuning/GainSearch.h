@@ -20,9 +20,12 @@ class StepTester;
 // loop in register units (LoopFit), gains are designed on it offline with a
 // margin below the target (LoopDesign), and one step verifies them and a
 // second confirms them before they count as chosen. A miss refits with all
-// captures and designs again. Only when the model does not describe the
-// drive (its residual), or the designs keep missing, does the search below
-// take the tests that are left, without a model of the motor:
+// captures and designs again. When the designs missed and nothing met the
+// target, Ki is bisected at the designs' highest Kp between an end short of
+// the step and one beyond it (a slow loop ends within 1 % only in a narrow
+// band of Ki). Only when the model does not describe the drive (its
+// residual), or the designs and that bisection find nothing, does the search
+// below take the tests that are left, without a model of the motor:
 //
 // 1. Kp, at the starting Ki, is raised geometrically from the starting value
 //    until the overshoot passes the target or the rise stops improving, then
@@ -32,7 +35,11 @@ class StepTester;
 // 2. Ki, at that Kp, is raised the same way as far as the overshoot allows;
 //    if the end of the window then lies more than 1 % above the step, Ki is
 //    bisected down on the sign of that error.
-// 3. The tests left go to a compass search around the best candidate: both
+// 3. When no candidate meets the target yet, Ki is bisected at the highest Kp
+//    between a step that ends below the level (or still creeps up to it) and
+//    one that ends more than 1 % above it: on a slow loop only a narrow band
+//    of Ki ends within 1 % before the capture does.
+// 4. The tests left go to a compass search around the best candidate: both
 //    gains multiplied by a factor, then each gain multiplied and divided by
 //    it; the first better candidate becomes the centre, and when none is
 //    better the factor shrinks from 2 towards 1.1.
@@ -90,6 +97,9 @@ public:
     const std::optional<LoopFit::Result> &model() const { return m_model; }
 
     static CurrentLoopGains withinRanges(CurrentLoopGains gains);
+    // A miss that more Ki would mend: within the overshoot, its end below the
+    // step by more than 1 %, or still creeping up to it.
+    static bool endsShort(const TuneTarget &target, const TuneTarget::Judgement &j);
 
 private:
     enum class Axis { Kp, Ki };
@@ -115,6 +125,9 @@ private:
     bool missedOnce(CurrentLoopGains gains) const;
     QCoro::Task<std::optional<int>> climb(Axis axis, int start, int other, bool untilRiseStalls);
     QCoro::Task<> settleIntegral(int kp, int ki);
+    // Where nothing meets the target, Ki bisected between a step whose end
+    // still lies below the level and one whose end lies above it.
+    QCoro::Task<> bracketEnd(std::optional<int> atKp = std::nullopt);
     QCoro::Task<> polish();
     // The best candidate within the overshoot, meeting the target or not.
     std::optional<int> bestSoFar() const;
@@ -131,6 +144,9 @@ private:
     std::function<void(const QString &)> m_noteObserver;
     QList<Candidate> m_candidates;
     std::optional<LoopFit::Result> m_model;
+    // The highest Kp of the gains designed on the model: where the band of Ki
+    // that ends within 1 % is widest.
+    std::optional<int> m_designedKp;
     std::optional<int> m_confirmed;
     // Identification steps that rang hard or saturated: left out of the fit.
     QList<int> m_notForFit;

@@ -190,6 +190,7 @@ QCoro::Task<bool> GainSearch::identifyDesignVerify(CurrentLoopGains starting)
             note(QStringLiteral("no gains within Kp 1-3000 and Ki 0-1000 meet the target on the model; searching without it"));
             co_return false;
         }
+        m_designedKp = std::max(m_designedKp.value_or(0), design->gains.kp);
         if (m_designObserver) {
             const double step = std::lround(m_target.testCurrent * 1024.0) / 1024.0;
             m_designObserver(design->gains, m_model->model.response(design->gains, step));

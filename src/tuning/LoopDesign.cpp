@@ -73,15 +73,18 @@ std::optional<LoopDesign::Design> LoopDesign::designWith(const LoopModel &model,
     QList<Design> found;
     QList<CandidateChoice::Figures> figures;
     QSet<QPair<int, int>> seen;
+    // Meets the strict target with the end error asked for, and holds at a third of the current.
+    const auto qualifies = [&](CurrentLoopGains gains, const TuneTarget::Judgement &j) {
+        return j.meetsTarget && std::abs(*j.metrics.steadyStateError) <= endError * target.testCurrent
+            && holdsAtAThird(model, strict, gains, alike);
+    };
     const auto consider = [&](CurrentLoopGains gains) {
         gains = GainSearch::withinRanges(gains);
         if (seen.contains({gains.kp, gains.ki}))
             return;
         seen.insert({gains.kp, gains.ki});
         const TuneTarget::Judgement j = strict.judge(model.response(gains, step));
-        if (!j.meetsTarget || std::abs(*j.metrics.steadyStateError) > endError * target.testCurrent)
-            return;
-        if (!holdsAtAThird(model, strict, gains, alike))
+        if (!qualifies(gains, j))
             return;
         found.append(Design {gains, j});
         figures.append(CandidateChoice::figuresOf(j.metrics));
@@ -95,8 +98,40 @@ std::optional<LoopDesign::Design> LoopDesign::designWith(const LoopModel &model,
             consider({kp, ki});
     }
     const std::optional<Design> coarse = chosen();
-    if (!coarse)
-        return coarse;
+    if (!coarse) {
+        // A slow loop ends within the error only in a band of Ki narrower
+        // than the grid's step: where a row passes from an end short of the
+        // step to one beyond it, every Ki between is tried and the middle of
+        // the widest run that meets is taken, away from both edges, where
+        // a capture's noise decides.
+        for (int kp : spread(GainSearch::kpMin, GainSearch::kpMax, kpSteps, false)) {
+            const auto endsShort = [&](int ki) {
+                return GainSearch::endsShort(strict, strict.judge(model.response(GainSearch::withinRanges({kp, ki}), step)));
+            };
+            const std::vector<int> kis = spread(1, GainSearch::kiMax, kiSteps, true);
+            for (size_t i = 1; i < kis.size(); ++i) {
+                if (!endsShort(kis[i - 1]) || endsShort(kis[i]))
+                    continue;
+                std::pair<int, int> widest {0, -1};
+                int runStart = -1;
+                for (int ki = kis[i - 1] + 1; ki <= kis[i]; ++ki) {
+                    const CurrentLoopGains gains = GainSearch::withinRanges({kp, ki});
+                    const bool meets = ki < kis[i] && qualifies(gains, strict.judge(model.response(gains, step)));
+                    if (meets && runStart < 0)
+                        runStart = ki;
+                    if (!meets && runStart >= 0) {
+                        if (ki - 1 - runStart > widest.second - widest.first)
+                            widest = {runStart, ki - 1};
+                        runStart = -1;
+                    }
+                }
+                if (widest.second >= widest.first)
+                    consider({kp, (widest.first + widest.second) / 2});
+                break;
+            }
+        }
+        return chosen();
+    }
     // A finer look around the choice of the coarse grid.
     for (int i = -4; i <= 4; ++i) {
         for (int j = -4; j <= 4; ++j)

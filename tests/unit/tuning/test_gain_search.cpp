@@ -142,25 +142,35 @@ private slots:
         }
     }
 
-    // On three motors over the line: within 20 step tests, gains that meet the
-    // 5 % target with a rise at most 1.2 times the best a grid over the same
-    // physics finds; the best gains end in the drive's RAM, never in EEPROM.
-    void meetsTheTargetOnThreeMotors_data()
+    // On four motors over the line: gains that meet the 5 % target in the
+    // step tests the row allows, with a rise at most 1.2 times the best a
+    // grid over the same physics finds; the best gains end in the drive's
+    // RAM, never in EEPROM. On 15 ohm / 30 mH only Ki 418-428 at Kp 3000 ends
+    // within 1 % before the capture does, a band narrower than any grid step
+    // (the search used to spend all 20 tests and find nothing).
+    void meetsTheTargetOnTheLine_data()
     {
         QTest::addColumn<MotorWinding>("motor");
-        QTest::newRow("0.5 ohm, 1 mH") << MotorWinding {0.5, 0.001};
-        QTest::newRow("2 ohm, 2 mH") << MotorWinding {2.0, 0.002};
-        QTest::newRow("8 ohm, 10 mH") << MotorWinding {8.0, 0.010};
+        QTest::addColumn<CurrentLoopGains>("starting");
+        QTest::addColumn<int>("mostTests");
+        QTest::newRow("0.5 ohm, 1 mH") << MotorWinding {0.5, 0.001} << CurrentLoopGains {1000, 200} << 20;
+        QTest::newRow("2 ohm, 2 mH") << MotorWinding {2.0, 0.002} << CurrentLoopGains {1000, 200} << 20;
+        QTest::newRow("8 ohm, 10 mH") << MotorWinding {8.0, 0.010} << CurrentLoopGains {1000, 200} << 20;
+        QTest::newRow("15 ohm, 30 mH") << MotorWinding {15.0, 0.030} << CurrentLoopGains {1000, 200} << 8;
+        // Three crawling identification steps, and the band's edges pass or miss by the capture's noise.
+        QTest::newRow("15 ohm, 30 mH from Kp 1, Ki 0") << MotorWinding {15.0, 0.030} << CurrentLoopGains {1, 0} << 20;
     }
-    void meetsTheTargetOnThreeMotors()
+    void meetsTheTargetOnTheLine()
     {
         QFETCH(MotorWinding, motor);
-        SearchRig rig(motor);
+        QFETCH(CurrentLoopGains, starting);
+        QFETCH(int, mostTests);
+        SearchRig rig(motor, starting);
         const TuneTarget target = targetOf(5, 1);
         DriveGainSearch search(rig.loop, target, 20);
         QCOMPARE(rig.run(search), DriveGainSearch::Outcome::Found);
 
-        QVERIFY(rig.stepTests() <= 20);
+        QVERIFY2(rig.stepTests() <= mostTests, qPrintable(QString::number(rig.stepTests())));
         QCOMPARE(rig.stepTests(), search.search().candidates().size());
         const GainSearch::Candidate best = search.search().candidates().at(*search.search().best());
         QVERIFY(*best.judgement.metrics.overshootPercent <= 5.0f);
