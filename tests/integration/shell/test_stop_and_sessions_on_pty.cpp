@@ -140,8 +140,7 @@ private slots:
         QVERIFY(shell.openSystemConfig());
         SystemConfigWindow *window = shell.form3();
         FaultInjector &faults = m_drive->slave().faults();
-        faults.enqueue(Fault::pass().times(6));
-        faults.enqueue(Fault::drop().times(12));
+        faults.enqueue(Fault::drop().times(12).onWrite(9, 1));
         const int mark = int(m_drive->records().size());
 
         ShellOnPty::button(window, "Command4(0)")->click();
