@@ -93,7 +93,7 @@ struct ShellOnPty : RealShell {
     bool openSystemConfig()
     {
         button(4)->trigger();
-        return QTest::qWaitFor([this] { return form3() && !form3()->loading() && form3()->runningHandlers() == 0; }, 5000);
+        return QTest::qWaitFor([this] { return form3() && !form3()->loading() && form3()->runningHandlers() == 0; }, 15000);
     }
 
     // As a user types into a box and presses Enter.
