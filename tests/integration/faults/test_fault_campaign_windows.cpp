@@ -373,7 +373,19 @@ Operation systemConfigLoad()
             report.same(cell.line.status.text(), Said::overWindow, QStringLiteral("status panel"));
             return;
         }
-        verifySystemConfigFailed(cell, report);
+        if (cell.fault == LineFault::Vanish) {
+            // The port's close ends the load with its one message.
+            const QStringList own = cell.ownMessages();
+            report.check(own.size() == 1
+                             && own[0].startsWith(QStringLiteral("The port was closed: the system configuration was read only in part ("))
+                             && own[0].endsWith(QStringLiteral(" of 19 registers); close the window and open it again.")),
+                         QStringLiteral("one message on the port's close"));
+            report.same(cell.ownTitles(), QStringList {portClosed}, QStringLiteral("titles"));
+            report.check(!w->isEnabled(), QStringLiteral("window disabled"));
+            report.check(w->closeAllowed(), QStringLiteral("closing allowed"));
+        } else {
+            verifySystemConfigFailed(cell, report);
+        }
         report.same(cell.line.status.text(), Said::busy, QStringLiteral("status panel"));
         // Controls read before the failure show the drive, the others their design state.
         report.same(peak, cell.line.record.succeeded(3, 31) ? QStringLiteral("8.20") : QStringLiteral("3"), QStringLiteral("Text1(9)"));
