@@ -1,7 +1,8 @@
 // The longest gap between two bytes of one request while a support bundle is
 // saved beside a window that keeps the line busy: the whole program as
 // `tunevo --simulate` builds it, Current Tuning taking a Kp entry every few
-// milliseconds, and the bundle saved (screenshot, reads, zip) five times.
+// milliseconds, and the bundle saved (screenshot, reads, zip) five times;
+// then, after one Start, the capture exported as CSV and PNG as often.
 // The documented gap is 1 ms; the goal is under 2 ms. Figures only.
 //
 // Usage: bench_bundle_gaps [bundles]
@@ -23,6 +24,7 @@
 #include <QCoroTask>
 #include <QCoroTimer>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -31,6 +33,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -172,7 +175,40 @@ QCoro::Task<int> run(int bundles)
         co_await waitFor(saved, 30000);
         beside.push_back(gaps.longestMs());
     }
+
+    // A capture to export: one Start, then CSV and PNG saved beside the same
+    // entries; each file is written between two exchanges.
+    form1->setFileDialogs(&dialogs);
+    form1->findChild<QPushButton *>(QStringLiteral("Command1"))->click();
+    auto *exportCsv = form1->findChild<QPushButton *>(QStringLiteral("exportCsv"));
+    auto *exportPicture = form1->findChild<QPushButton *>(QStringLiteral("exportPicture"));
+    const std::function<bool()> captured = [exportCsv] { return exportCsv->isEnabled(); };
+    std::vector<double> csv;
+    std::vector<double> png;
+    if (co_await waitFor(captured, 10000)) {
+        for (int i = 0; i < bundles; ++i) {
+            for (auto [button, figures, suffix] : {std::tuple {exportCsv, &csv, "csv"}, std::tuple {exportPicture, &png, "png"}}) {
+                gaps.reset();
+                dialogs.path = dir.filePath(QStringLiteral("capture-%1.%2").arg(i).arg(QLatin1String(suffix)));
+                const QString path = dialogs.path;
+                const std::function<bool()> written = [path] { return QFileInfo(path).size() > 0; };
+                button->click();
+                co_await waitFor(written, 10000);
+                co_await pause(20); // the entries go on after the file is written
+                figures->push_back(gaps.longestMs());
+            }
+        }
+    }
     entries.stop();
+    if (!csv.empty()) {
+        printFigure(QStringLiteral("Longest gap between two request bytes while exporting the capture beside Kp entries (%1 of each)")
+                        .arg(bundles),
+                    QStringLiteral("CSV %1 ms at most, PNG %2 ms at most; goal under 2 ms, the documented gap 1 ms")
+                        .arg(*std::max_element(csv.begin(), csv.end()), 0, 'f', 2)
+                        .arg(*std::max_element(png.begin(), png.end()), 0, 'f', 2));
+    } else {
+        std::fprintf(stderr, "bench_bundle_gaps: no capture to export\n");
+    }
     printFigure(QStringLiteral("Longest gap between two request bytes while saving a support bundle beside Kp entries (%1 bundles)")
                     .arg(bundles),
                 QStringLiteral("%1 ms at most (median bundle %2 ms); 1 s of the same entries without a bundle: %3 ms; "

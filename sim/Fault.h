@@ -20,6 +20,10 @@ struct Fault {
     int value = 0;
     int gapMs = 0;
     int count = 1;      // replies it applies to when queued
+    // When set, a queued fault waits at the front of the queue for a write
+    // (function 6) of this register and value; other requests pass it by.
+    int writeRegister = -1;
+    int writeValue = -1;
 
     static Fault pass() { return {}; }
     static Fault drop() { return {Kind::Drop}; }
@@ -31,6 +35,13 @@ struct Fault {
     static Fault exception(int code = 4) { return {Kind::Exception, code}; }
     static Fault vanish() { return {Kind::Vanish}; }
 
+    Fault onWrite(int reg, int value) const
+    {
+        Fault f = *this;
+        f.writeRegister = reg;
+        f.writeValue = value;
+        return f;
+    }
     Fault times(int n) const
     {
         Fault f = *this;

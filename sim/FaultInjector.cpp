@@ -21,10 +21,22 @@ void FaultInjector::clear()
     setPersistent(Fault::pass());
 }
 
-Fault FaultInjector::next()
+namespace {
+bool isWriteOf(const QByteArray &request, int reg, int value)
+{
+    if (request.size() < 6 || quint8(request[1]) != 6)
+        return false;
+    const auto word = [&](int at) { return int(quint8(request[at]) << 8 | quint8(request[at + 1])); };
+    return word(2) == reg && word(4) == value;
+}
+} // namespace
+
+Fault FaultInjector::next(const QByteArray &request)
 {
     if (!m_queue.empty()) {
         Fault fault = m_queue.front();
+        if (fault.writeRegister >= 0 && !isWriteOf(request, fault.writeRegister, fault.writeValue))
+            return Fault::pass();
         if (--m_queue.front().count <= 0)
             m_queue.pop_front();
         return fault;

@@ -16,8 +16,9 @@ public:
     void clear();
     int queued() const { return int(m_queue.size()); }
 
-    // The fault for the next reply; takes it from the queue.
-    Fault next();
+    // The fault for the reply to `request`; takes it from the queue. A
+    // queued fault bound to a write (Fault::onWrite) lets other requests pass.
+    Fault next(const QByteArray &request = {});
 
     // Bends a reply plan by a fault of the line (drop, delay, damage, foreign
     // address, stray byte, split). Faults of the drive itself (exception,

@@ -79,7 +79,7 @@ std::optional<ReplyPlan> RtuSlave::answer(const QByteArray &request)
     ++m_requestsAnswered;
 
     const quint8 function = quint8(request[1]);
-    const Fault fault = m_faults.next();
+    const Fault fault = m_faults.next(request);
     ReplyPlan plan;
     plan.request = request;
     plan.fault = fault.kind;

@@ -42,9 +42,20 @@ TransactionSpec FaultHistoryTransfer::clearRequest()
     return request;
 }
 
+TransactionSpec FaultHistoryTransfer::inSession(TransactionSpec request)
+{
+    if (!m_session)
+        m_session = m_link.session();
+    request.session = m_session;
+    request.reportPortClose = m_reportPortClose;
+    return request;
+}
+
 QCoro::Task<std::optional<FaultHistory>> FaultHistoryTransfer::readHistory()
 {
-    const TransactionResult result = co_await m_link.transact(readRequest());
+    const TransactionSpec request = inSession(readRequest());
+    const TransactionResult result = co_await m_link.transact(request);
+    m_portClosed = result.portClosed;
     if (!result.ok)
         co_return std::nullopt;
     co_return FaultHistory::fromReply(result.rxFrame);
@@ -52,6 +63,8 @@ QCoro::Task<std::optional<FaultHistory>> FaultHistoryTransfer::readHistory()
 
 QCoro::Task<bool> FaultHistoryTransfer::clearHistory()
 {
-    const TransactionResult result = co_await m_link.transact(clearRequest());
+    const TransactionSpec request = inSession(clearRequest());
+    const TransactionResult result = co_await m_link.transact(request);
+    m_portClosed = result.portClosed;
     co_return result.ok;
 }

@@ -20,6 +20,13 @@ public:
 
     explicit FaultHistoryTransfer(DriveLink &link);
 
+    // The transfer belongs to the port session of its first request: once
+    // that session ends, none of its requests goes out any more. A caller
+    // that says itself what a port close left undone gets no message from
+    // the exchange the close ended.
+    void setOwnPortCloseMessage() { m_reportPortClose = false; }
+    bool portClosed() const { return m_portClosed; }
+
     // Registers 16 to 25 in one read, five attempts with the standard reply
     // wait and no wait after the success. Nothing when the drive gave no
     // usable reply.
@@ -34,5 +41,10 @@ public:
     static TransactionSpec clearRequest();
 
 private:
+    TransactionSpec inSession(TransactionSpec request);
+
     DriveLink &m_link;
+    std::optional<quint64> m_session;
+    bool m_reportPortClose = true;
+    bool m_portClosed = false;
 };

@@ -30,6 +30,9 @@ public:
     ~DriveLink();
 
     LinkState &state() { return m_state; }
+    // The message seam the link reports through, for an operation that says
+    // itself what a port close left undone.
+    Messages &messages() const { return m_messages; }
     const LinkState &state() const { return m_state; }
     SerialPort &port() { return m_port; }
     Clock &clock() { return m_clock; }

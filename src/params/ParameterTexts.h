@@ -58,6 +58,15 @@ inline const QString writeStoppedByClose = QStringLiteral(
     "The port was closed: Write RAM stopped after %1 of %2 parameters; the drive holds the rest as before.");
 inline const QString eepromCutByClose = QStringLiteral(
     "The port was closed: the EEPROM save may not have been carried out.");
+// The port closed while Read RAM, a comparison or Write differences ran.
+inline const QString readStoppedByClose = QStringLiteral(
+    "The port was closed: Read RAM stopped after %1 of %2 parameters; the other rows show the values from before.");
+inline const QString compareStoppedByClose = QStringLiteral(
+    "The port was closed: the comparison with the drive stopped after %1 of %2 parameters and is not shown.");
+inline const QString differencesStoppedByClose = QStringLiteral(
+    "The port was closed: Write differences stopped after %1 of %2 writes; the drive holds the rest as before.");
+inline const QString differencesNotReadBack = QStringLiteral(
+    "The port was closed: Write differences wrote all %1 registers, but the drive was not read back.");
 inline const QString portClosedTitle = QStringLiteral("Port closed");
 inline const QString fileNotSaved = QStringLiteral("The parameters were not saved to %1: %2.");
 } // namespace ParameterTexts

@@ -24,4 +24,8 @@ inline const QString pulserMayRun =
 
 inline const QString lowActiveEna = QStringLiteral("Low-active ENA");
 inline const QString highActiveEna = QStringLiteral("High-active ENA");
+// The port closed while the window read the drive's settings.
+inline const QString loadCutByClose = QStringLiteral(
+    "The port was closed: the system configuration was read only in part (%1 of %2 registers); close the window and open it again.");
+inline const QString portClosedTitle = QStringLiteral("Port closed");
 } // namespace SysConfigTexts

@@ -5,6 +5,7 @@
 #include "errortrace/FaultHistoryTransfer.h"
 #include "errortrace/gui/FaultIndicator.h"
 #include "link/DriveLink.h"
+#include "link/Messages.h"
 #include "shell/ActivityGate.h"
 #include "shell/AppState.h"
 #include "shell/ProgramFocusMove.h"
@@ -214,10 +215,20 @@ QCoro::Task<> ErrorTraceWindow::load()
     if (!self || !guard)
         co_return;
     FaultHistoryTransfer transfer(m_link);
+    transfer.setOwnPortCloseMessage();
     m_gate->holdClose(); // busy := true
     const std::optional<FaultHistory> history = co_await transfer.readHistory();
     if (!self)
         co_return;
+    if (!history && transfer.portClosed()) {
+        Messages &messages = m_link.messages();
+        m_gate->fail();
+        const ProgramFocusMove programMove;
+        setEnabled(false);
+        m_timer->stop();
+        co_await messages.show(ErrorTraceTexts::readCutByClose, ErrorTraceTexts::portClosedTitle);
+        co_return;
+    }
     if (!history) {
         // The window stays open for nothing but closing; busy stays as it is.
         m_gate->fail();
@@ -237,14 +248,44 @@ QCoro::Task<> ErrorTraceWindow::clearAll()
     if (!self || !guard)
         co_return;
     FaultHistoryTransfer transfer(m_link);
+    transfer.setOwnPortCloseMessage();
     const bool cleared = co_await transfer.clearHistory();
     if (!self)
         co_return;
     if (!cleared) {
         m_timer->stop();
+        if (transfer.portClosed())
+            co_await m_link.messages().show(ErrorTraceTexts::clearCutByClose, ErrorTraceTexts::portClosedTitle);
         co_return;
     }
-    co_await load();
+    co_await reload(transfer);
+}
+
+QCoro::Task<> ErrorTraceWindow::reload(FaultHistoryTransfer &transfer)
+{
+    // As load(), but the read belongs to the clear's port session: after a
+    // close it is not sent on a port opened meanwhile.
+    QPointer<ErrorTraceWindow> self(this);
+    std::optional<ActivityGate::Guard> guard = co_await m_gate->beginWhenFree(Load);
+    if (!self || !guard)
+        co_return;
+    m_gate->holdClose();
+    const std::optional<FaultHistory> history = co_await transfer.readHistory();
+    if (!self)
+        co_return;
+    if (!history) {
+        Messages &messages = m_link.messages();
+        const bool portClosed = transfer.portClosed();
+        m_gate->fail();
+        const ProgramFocusMove programMove;
+        setEnabled(false);
+        m_timer->stop();
+        if (portClosed)
+            co_await messages.show(ErrorTraceTexts::rereadCutByClose, ErrorTraceTexts::portClosedTitle);
+        co_return;
+    }
+    showHistory(*history);
+    m_timer->start(blinkIntervalMs);
 }
 
 QCoro::Task<> ErrorTraceWindow::timerPass()

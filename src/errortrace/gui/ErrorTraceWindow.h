@@ -9,6 +9,7 @@ class ActivityGate;
 class ClockTimer;
 class DriveLink;
 class FaultHistory;
+class FaultHistoryTransfer;
 class FaultIndicator;
 class QPushButton;
 
@@ -44,6 +45,8 @@ public:
 
     // Each completes when its work has ended.
     QCoro::Task<> load();
+    // Clear All's read of the cleared history, in the port session of the clear.
+    QCoro::Task<> reload(FaultHistoryTransfer &transfer);
     QCoro::Task<> clearAll();
     QCoro::Task<> timerPass();
 

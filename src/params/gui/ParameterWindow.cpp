@@ -32,6 +32,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace {
 constexpr int gridColumnTwips[] = {1800, 1200, 1800, 1200};
 } // namespace
@@ -277,6 +279,7 @@ QCoro::Task<> ParameterWindow::readRam()
         co_return;
     Messages &messages = m_messages;
     ParameterTransfer transfer(m_link);
+    transfer.setOwnPortCloseMessage();
     disableWhileRunning();
     setLabelText(ParameterTexts::reading);
     clearGrid();
@@ -288,6 +291,16 @@ QCoro::Task<> ParameterWindow::readRam()
     m_retryCount = outcome.retryCount;
     fillGrid();
     setLabelText(ParameterTexts::restAfterRead);
+    if (outcome.portClosed) {
+        // The grid mixes the rows read with those from before: it counts as
+        // loaded only if it did before the read.
+        const auto rowsRead = std::count(outcome.wasRead.begin(), outcome.wasRead.end(), true);
+        co_await messages.show(ParameterTexts::readStoppedByClose.arg(rowsRead).arg(parameterCount),
+                               ParameterTexts::portClosedTitle);
+        if (self)
+            enableAgain();
+        co_return;
+    }
     if (!outcome.abandoned) {
         co_await messages.show(ParameterTexts::readDone, ParameterTexts::readDoneTitle, MessageIcon::Information);
         if (!self)

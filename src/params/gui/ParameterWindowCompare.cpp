@@ -15,6 +15,8 @@
 #include <QAction>
 #include <QLabel>
 
+#include <algorithm>
+
 QCoro::Task<> ParameterWindow::compareWithDrive()
 {
     QPointer<ParameterWindow> self(this);
@@ -37,6 +39,7 @@ QCoro::Task<> ParameterWindow::compareAndShow()
 {
     QPointer<ParameterWindow> self(this);
     ParameterTransfer transfer(m_link);
+    transfer.setOwnPortCloseMessage();
     const QString restText = m_label->text();
     setLabelText(ParameterTexts::reading);
     // Rows the read does not reach keep the grid's values; the grid itself stays as it is.
@@ -44,6 +47,12 @@ QCoro::Task<> ParameterWindow::compareAndShow()
     if (!self)
         co_return;
     setLabelText(restText);
+    if (outcome.portClosed) {
+        const auto rowsRead = std::count(outcome.wasRead.begin(), outcome.wasRead.end(), true);
+        co_await m_messages.show(ParameterTexts::compareStoppedByClose.arg(rowsRead).arg(parameterCount),
+                                 ParameterTexts::portClosedTitle);
+        co_return;
+    }
     // A read that gave up has said so with the cable message.
     if (outcome.abandoned || m_gate->closeRequested())
         co_return;
@@ -94,12 +103,27 @@ QCoro::Task<> ParameterWindow::writeDifferences()
     }
 
     ParameterTransfer transfer(m_link);
+    transfer.setOwnPortCloseMessage();
     const ParameterValues values = comparison.values();
     const QString restText = m_label->text();
     setLabelText(ParameterTexts::writing);
     const ParameterTransfer::WriteOutcome written = co_await transfer.writeParameters(rows, values);
     if (!self)
         co_return;
+    if (written.portClosed) {
+        // Nothing more goes out, no read-back either: the rows not reached
+        // count as not taken, and the drive's words are no longer known.
+        setLabelText(restText);
+        QList<int> notTaken = written.rowsNotTaken + rows.mid(written.rowsDone);
+        comparison.recordWrite(rows, notTaken, {});
+        if (m_compareView)
+            m_compareView->setComparison(comparison);
+        co_await messages.show(ParameterTexts::differencesStoppedByClose.arg(written.rowsDone).arg(rows.size()),
+                               ParameterTexts::portClosedTitle);
+        if (self)
+            enableAgain();
+        co_return;
+    }
     // All 21 registers are read back, so the final comparison also shows a
     // register changed meanwhile and what the drive holds where a write gave up.
     setLabelText(ParameterTexts::reading);
@@ -107,6 +131,15 @@ QCoro::Task<> ParameterWindow::writeDifferences()
     if (!self)
         co_return;
     setLabelText(restText);
+    if (readBack.portClosed) {
+        comparison.recordWrite(rows, written.rowsNotTaken, {});
+        if (m_compareView)
+            m_compareView->setComparison(comparison);
+        co_await messages.show(ParameterTexts::differencesNotReadBack.arg(rows.size()), ParameterTexts::portClosedTitle);
+        if (self)
+            enableAgain();
+        co_return;
+    }
 
     std::array<std::optional<quint16>, parameterCount> words {};
     for (int row = 0; row < parameterCount; ++row) {

@@ -302,10 +302,23 @@ QCoro::Task<> SystemConfigWindow::load()
         const QSignalBlocker quiet(option);
         option->setChecked(true);
     };
+    // The load belongs to the port session it began in: after a close none
+    // of its reads goes out, and one message says how far it got.
+    const quint64 session = exchanges.link().session();
+    const auto inSession = [session](TransactionSpec request) {
+        request.session = session;
+        request.reportPortClose = false;
+        return request;
+    };
+    int readsDone = 0;
     for (int reg : readStepRegisters) {
-        const TransactionResult result = co_await exchanges.run(ConfigExchanges::readStep(reg));
+        const TransactionSpec request = inSession(ConfigExchanges::readStep(reg));
+        const TransactionResult result = co_await exchanges.run(request);
+        if (self && result.portClosed)
+            co_await reportLoadCutByClose(readsDone);
         if (!self || !result.ok)
             co_return;
+        ++readsDone;
         const quint16 value = result.registerWord();
         switch (reg) {
         case 31: case 32: case 153: case 78: case 79: {
@@ -338,9 +351,13 @@ QCoro::Task<> SystemConfigWindow::load()
     }
 
     for (int reg : switchRegisters) {
-        const TransactionResult result = co_await exchanges.run(ConfigExchanges::exchangeWithRetry(3, reg, 1));
+        const TransactionSpec request = inSession(ConfigExchanges::exchangeWithRetry(3, reg, 1));
+        const TransactionResult result = co_await exchanges.run(request);
+        if (self && result.portClosed)
+            co_await reportLoadCutByClose(readsDone);
         if (!self || !result.ok)
             co_return;
+        ++readsDone;
         const bool on = InputFlags::switchOn(result.registerWord());
         switch (reg) {
         case 149: settle(m_check2[1], on); break;
@@ -360,7 +377,10 @@ QCoro::Task<> SystemConfigWindow::load()
     }
 
     // A pulser left running (the window closed meanwhile) is shown as running.
-    const TransactionResult pulser = co_await exchanges.run(ConfigExchanges::exchangeWithRetry(3, pulserRunRegister, 1));
+    const TransactionSpec pulserRequest = inSession(ConfigExchanges::exchangeWithRetry(3, pulserRunRegister, 1));
+    const TransactionResult pulser = co_await exchanges.run(pulserRequest);
+    if (self && pulser.portClosed)
+        co_await reportLoadCutByClose(readsDone);
     if (!self || !pulser.ok)
         co_return;
     m_pulser->showRunning(InputFlags::switchOn(pulser.registerWord()));
@@ -374,6 +394,12 @@ QCoro::Task<> SystemConfigWindow::load()
         shown->setFocus();
     }
     m_status.setText(LinkTexts::doneStatusWindow);
+}
+
+QCoro::Task<> SystemConfigWindow::reportLoadCutByClose(int readsDone)
+{
+    constexpr int loadReads = int(std::size(readStepRegisters) + std::size(switchRegisters)) + 1;
+    co_await m_messages.show(SysConfigTexts::loadCutByClose.arg(readsDone).arg(loadReads), SysConfigTexts::portClosedTitle);
 }
 
 void SystemConfigWindow::numberBoxChanged(QLineEdit *box)

@@ -72,6 +72,8 @@ private:
     void fail();
 
     QCoro::Task<> load();
+    // The port closed while the window loaded: the one message about it.
+    QCoro::Task<> reportLoadCutByClose(int readsDone);
     void numberBoxChanged(QLineEdit *box);
     QCoro::Task<> writeNumberBox(QLineEdit *box, QString typed, ActivityGate::Guard guard);
     void optionChosen(QRadioButton *option);

@@ -122,8 +122,21 @@ Operation readRam()
     op.verify = [](Cell &cell, const Expectation &expected, CellReport &report) {
         ParameterWindow *w = window(cell);
         report.check(w->isEnabled(), QStringLiteral("window enabled again"));
-        report.check(w->dataLoaded(), QStringLiteral("grid filled"));
         report.same(label(cell), QStringLiteral("Read/Write "), QStringLiteral("Label1"));
+        if (cell.fault == LineFault::Vanish) {
+            // The port's close ends Read RAM after the first row, with its one
+            // message; a grid only partly read does not count as loaded.
+            report.same(cell.ownMessages(),
+                        QStringList {QStringLiteral("The port was closed: Read RAM stopped after 1 of 21 parameters; the "
+                                                    "other rows show the values from before.")},
+                        QStringLiteral("messages"));
+            report.same(cell.ownTitles(), QStringList {QStringLiteral("Port closed")}, QStringLiteral("titles"));
+            report.check(!w->dataLoaded(), QStringLiteral("grid not counted as loaded"));
+            report.same(gridValue(cell, 0), QStringLiteral("1234"), QStringLiteral("row 0"));
+            report.same(gridValue(cell, 11), QStringLiteral("0"), QStringLiteral("row 11"));
+            return;
+        }
+        report.check(w->dataLoaded(), QStringLiteral("grid filled"));
         if (expected.success()) {
             report.same(cell.ownMessages(), QStringList {readDone}, QStringLiteral("messages"));
             report.same(cell.ownTitles(), QStringList {QStringLiteral(" Prompt")}, QStringLiteral("titles"));

@@ -35,6 +35,8 @@ C *control(W *window, const char *name)
 }
 
 // Give-up of a window's own exchange: its message once.
+const QString portClosed = QStringLiteral("Port closed");
+
 void verifyOneGiveUp(Cell &cell, CellReport &report, const QString &text, const QString &title)
 {
     report.same(cell.ownMessages(), QStringList {text}, QStringLiteral("messages"));
@@ -371,7 +373,19 @@ Operation systemConfigLoad()
             report.same(cell.line.status.text(), Said::overWindow, QStringLiteral("status panel"));
             return;
         }
-        verifySystemConfigFailed(cell, report);
+        if (cell.fault == LineFault::Vanish) {
+            // The port's close ends the load with its one message.
+            const QStringList own = cell.ownMessages();
+            report.check(own.size() == 1
+                             && own[0].startsWith(QStringLiteral("The port was closed: the system configuration was read only in part ("))
+                             && own[0].endsWith(QStringLiteral(" of 19 registers); close the window and open it again.")),
+                         QStringLiteral("one message on the port's close"));
+            report.same(cell.ownTitles(), QStringList {portClosed}, QStringLiteral("titles"));
+            report.check(!w->isEnabled(), QStringLiteral("window disabled"));
+            report.check(w->closeAllowed(), QStringLiteral("closing allowed"));
+        } else {
+            verifySystemConfigFailed(cell, report);
+        }
         report.same(cell.line.status.text(), Said::busy, QStringLiteral("status panel"));
         // Controls read before the failure show the drive, the others their design state.
         report.same(peak, cell.line.record.succeeded(3, 31) ? QStringLiteral("8.20") : QStringLiteral("3"), QStringLiteral("Text1(9)"));
@@ -641,7 +655,10 @@ Operation errorTraceLoad()
             report.check(w->isEnabled() && w->blinkTimer()->isActive(), QStringLiteral("enabled and blinking"));
             return;
         }
-        verifyOneGiveUp(cell, report, Said::restart, Said::restartTitle);
+        if (cell.fault == LineFault::Vanish) // the port's close ends the read with its one message
+            verifyOneGiveUp(cell, report, QStringLiteral("The port was closed: the fault history was not read."), portClosed);
+        else
+            verifyOneGiveUp(cell, report, Said::restart, Said::restartTitle);
         report.check(!w->isEnabled(), QStringLiteral("window disabled"));
         report.check(!w->blinkTimer()->isActive(), QStringLiteral("no blinking"));
         report.check(redIndicators(w).isEmpty(), QStringLiteral("all indicators green"));
@@ -683,7 +700,12 @@ Operation errorTraceClearAll()
             report.check(w->isEnabled(), QStringLiteral("window enabled"));
             return;
         }
-        verifyOneGiveUp(cell, report, Said::restart, Said::restartTitle);
+        if (cell.fault == LineFault::Vanish) // the port went after the clear: one message says so
+            verifyOneGiveUp(cell, report,
+                            QStringLiteral("The port was closed: the fault history was cleared but not read again."),
+                            portClosed);
+        else
+            verifyOneGiveUp(cell, report, Said::restart, Said::restartTitle);
         const bool clearedThenReadFailed = cell.line.record.succeeded(6, 16);
         if (!expected.fromRecord)
             report.same(clearedThenReadFailed, cell.fault == LineFault::Vanish, QStringLiteral("cleared before the give-up"));

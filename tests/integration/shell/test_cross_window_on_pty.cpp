@@ -3,12 +3,17 @@
 #include "RealShell.h"
 
 #include "params/gui/ParameterWindow.h"
+#include "AnsweringQuestions.h"
 #include "support/gui/SupportBundleCommands.h"
+#include "tuning/StepHistory.h"
 #include "tuning/TuningValues.h"
 #include "tuning/gui/CurrentLoopWindow.h"
+#include "tuning/gui/GainSearchWindow.h"
+#include "tuning/gui/TuningWorkbench.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -179,6 +184,47 @@ private slots:
         QCOMPARE(shell.messages.textsBesideReceiveFaults(), QStringList {QStringLiteral("Read finish successfully!")});
         QCOMPARE(shell.form5()->paramValue()[0], 2000.0f);
         QVERIFY(!m_drive->model().currentLoop().inTestMode());
+    }
+
+    // The bundle saved during "Tune to target…" waits for the whole search:
+    // none of its reads comes between a step and its capture read, and it
+    // holds no parameters read while the drive was in test mode.
+    void bundleDuringASearchWaitsForIt()
+    {
+        ShellBesideTuning &shell = *m_shell;
+        shell.button(3)->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(shell.form1() && !shell.form1()->isBusy(), 5000);
+        shell.typeGains();
+        StepHistory captures;
+        AnsweringQuestions questions;
+        auto *workbench = TuningWorkbench::attach(
+            *shell.form1(), {captures, shell.tuningValues, shell.messages, questions, shell.dialogs});
+        QPointer<GainSearchWindow> search = workbench->showSearch();
+        search->findChild<QSpinBox *>(QStringLiteral("maxTests"))->setValue(3);
+        const int mark = int(m_drive->records().size());
+        search->findChild<QPushButton *>(QStringLiteral("runSearch"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(distinctRequests(*m_drive, mark).contains(Request {6, 2, 1}), 10000);
+
+        QTemporaryDir dir;
+        shell.dialogs.answer = dir.filePath(QStringLiteral("search.zip"));
+        shell.window.findChild<QAction *>(QStringLiteral("saveSupportBundle"))->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(search && !search->isRunning() && !shell.bundle->isSaving(), 60000);
+
+        // Every step is followed by its capture read; the bundle's probe comes last.
+        const QList<Request> requests = distinctRequests(*m_drive, mark);
+        int steps = 0;
+        for (int i = 0; i < requests.size(); ++i) {
+            if (requests[i] == Request {6, 2, 1}) {
+                ++steps;
+                QVERIFY2(i + 1 < requests.size() && requests[i + 1] == (Request {3, 5, 200}), qPrintable(QString::number(i)));
+            }
+        }
+        QVERIFY(steps >= 1 && steps <= 3);
+        QCOMPARE(requests.last(), (Request {3, 0, 1}));
+        QVERIFY(!zipNames(shell.dialogs.answer).contains(QStringLiteral("parameters.ktp")));
+        QVERIFY2(shell.messages.texts().last().contains(
+                     QStringLiteral("the drive's parameters and fault history: not read, because ") + testModeWord.chopped(1)),
+                 qPrintable(shell.messages.texts().last()));
     }
 
 private:

@@ -315,6 +315,20 @@ private slots:
         faults.clear();
         QVERIFY(checksumValid(bench.answer(request(3, 0, 1)).bytes()));
     }
+
+    // A fault bound to one write waits for it: other requests, and writes of
+    // the same register with another value, pass it by.
+    void faultBoundToAWrite()
+    {
+        Bench bench;
+        bench.slave.faults().enqueue(Fault::drop().times(2).onWrite(9, 1));
+        QStringList seen;
+        for (const QByteArray &r : {request(6, 28, 1), request(3, 9, 1), request(6, 9, 0), request(6, 9, 1),
+                                    request(6, 9, 1), request(6, 9, 1)})
+            seen << (bench.answer(r).isSilent() ? "drop" : "ok");
+        QCOMPARE(seen, QStringList({"ok", "ok", "ok", "drop", "drop", "ok"}));
+        QCOMPARE(bench.model.ram(9), quint16(1)); // a dropped reply's write is carried out
+    }
 };
 
 QTEST_GUILESS_MAIN(RtuSlaveTest)
