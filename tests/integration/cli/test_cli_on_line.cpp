@@ -312,9 +312,10 @@ private slots:
         DriveModel &model = m_drive->model();
         const QString path = m_dir.filePath(QStringLiteral("two.ktp"));
         writeFile(path, parameterLines(3, "PeakCurrent= 1.5 ").replace("Idle time= 2000 ", "Idle time= 3000 "));
+        // Bound to the write itself: a retry elsewhere on a busy machine does
+        // not move the refusal onto another request.
         const auto arm = [](FaultInjector &faults) {
-            faults.enqueue(Fault::pass().times(1 + 21));   // the probe and the comparison's read
-            faults.enqueue(Fault::exception().times(4));   // every attempt at PeakCurrent
+            faults.enqueue(Fault::exception().times(4).onWrite(31, 1536));   // every attempt at PeakCurrent
         };
         const qsizetype from = m_drive->records().size();
         const CliRun run = cli({QStringLiteral("write"), path, QStringLiteral("--only-differences"), QStringLiteral("--eeprom")}, arm);
