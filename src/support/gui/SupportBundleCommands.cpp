@@ -92,8 +92,12 @@ QCoro::Task<> SupportBundleCommands::save()
         m_save->setEnabled(true);
         emit finished();
         // Exit waited for the bundle: it goes on now.
-        if (std::exchange(m_exitWaiting, false))
-            m_main.close();
+        if (std::exchange(m_exitWaiting, false)) {
+            if (m_exitWaitRunning)
+                m_closeAfterExitWait = true;
+            else
+                m_main.close();
+        }
     };
 
     // The dialog adds ".zip" itself, so it asks before replacing a bundle.
@@ -197,14 +201,20 @@ QCoro::Task<> SupportBundleCommands::waitBeforeExit()
     Messages &messages = m_messages;
     DriveLink &link = m_link;
     const qint64 startUs = link.clock().nowUs();
+    m_exitWaitRunning = true;
     while (m_collecting && link.clock().nowUs() - startUs < qint64(exitWaitMs) * 1000) {
         co_await link.waitMs(10);
         if (!self)
             co_return;
     }
-    // Collected in time: the save goes on and ends the program when it is done.
-    if (!m_collecting)
+    m_exitWaitRunning = false;
+    // Collected in time: the save goes on and ends the program when it is
+    // done, or has done so while this wait was between two looks.
+    if (!m_collecting) {
+        if (std::exchange(m_closeAfterExitWait, false))
+            m_main.close();
         co_return;
+    }
     m_abandoned = true;
     m_collecting = false;
     m_exitWaiting = false;

@@ -72,5 +72,9 @@ private:
     bool m_collecting = false;
     bool m_exitWaiting = false; // Exit came while collecting
     bool m_abandoned = false;   // the wait before Exit ran out: nothing is written
+    // Exit's wait is still between two looks: the program closes once it has
+    // ended, so no wait of it is left suspended when the link goes.
+    bool m_exitWaitRunning = false;
+    bool m_closeAfterExitWait = false;
     BundleConsent *m_consent;
 };
